@@ -1,0 +1,42 @@
+# Wraps CMake: `make` builds Release into build/, `make check` runs every
+# test (also built with AddressSanitizer and UndefinedBehaviorSanitizer).
+JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+
+.PHONY: all build check check-release check-asan demo install bench fuzz package lint format clean
+
+all: build
+
+build:
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+check: check-release check-asan
+
+check-release: build
+	ctest --preset release -j 2
+
+check-asan:
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j 2
+
+demo: build
+	bash tests/demo.sh build/bin
+
+install: build
+	cmake --install build --prefix "$(PREFIX)"
+
+bench:
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	bash bench/run.sh build/bin
+
+lint:
+	clang-format --dry-run --Werror $$(git ls-files '*.cc' '*.h')
+
+format:
+	clang-format -i $$(git ls-files '*.cc' '*.h')
+
+clean:
+	rm -rf build build-debug build-asan

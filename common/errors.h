@@ -1,0 +1,72 @@
+// Numbered errors and the error trap: the program's one handler, raising an
+// error (the failing routine stays suspended beneath the handler), retrying
+// the failed statement, ending the program, and the report for an error that
+// no handler takes. Every program ends with exit status 0.
+#ifndef COMMON_ERRORS_H_
+#define COMMON_ERRORS_H_
+
+#include <cstdint>
+#include <string_view>
+
+namespace common {
+
+// Internal conditions: never handed to a handler, always `fatal_report`.
+inline constexpr std::uint16_t kStringSpaceCorrupt = 256;
+inline constexpr std::uint16_t kOutOfStackSpace = 257;
+inline constexpr std::uint16_t kRuntimeInitialization = 258;
+inline constexpr std::uint16_t kOutOfMemoryAtStart = 259;
+
+// The program's error handler: no arguments, no result. It leaves through
+// `end_program` or `resume_retry`.
+using ErrorTrap = void (*)();
+
+// Installs the program's handler; a later call replaces it.
+void set_error_trap(ErrorTrap handler);
+
+// Reports a failure: enters the handler on top of the failing routine, or
+// gives `fatal_report` when no handler can take it. Never returns.
+[[noreturn]] void raise_error(std::uint16_t number);
+
+// The number being handled, 0 when none.
+int error_number();
+// The line reference of the failed statement: always 0 in this system.
+std::int32_t error_line();
+
+// Inside the handler: leaves it and runs the failed statement again.
+[[noreturn]] void resume_retry();
+
+// Closes every channel, restores the machine and ends with status 0.
+[[noreturn]] void end_program();
+
+// The standard text of an error number ("Unprintable error" when none).
+std::string_view error_text(std::uint16_t number);
+
+// The library's own report for an error that no handler takes; ends the
+// program with status 0.
+[[noreturn]] void fatal_report(std::uint16_t number);
+
+// Thrown by `resume_retry` to reach the statement that failed; caught only
+// by `statement`.
+struct RetryStatement {};
+// Thrown to end the program; caught only by `run_program`.
+struct ProgramEnd {};
+
+// Marks one statement of a program that keeps a statement list: when the
+// handler calls `resume_retry` for an error raised inside it, the statement
+// runs again from its start. Arguments the statement reads by reference are
+// evaluated anew, so they carry what the handler stored in them.
+template <class Body>
+void statement(Body&& body) {
+  for (;;) {
+    try {
+      body();
+      return;
+    } catch (const RetryStatement&) {  // NOLINT(bugprone-empty-catch)
+      // The handler asked for the statement again: loop.
+    }
+  }
+}
+
+}  // namespace common
+
+#endif  // COMMON_ERRORS_H_

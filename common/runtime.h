@@ -1,0 +1,60 @@
+// The program-wide state of the common services, in one place: the host the
+// program runs on, the text store, the error state, the console and the open
+// channels. One instance per program run, made by `run_program`.
+#ifndef COMMON_RUNTIME_H_
+#define COMMON_RUNTIME_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/console.h"
+#include "common/errors.h"
+#include "common/files.h"
+#include "host/host.h"
+
+namespace common {
+
+// What a program tells the library about itself.
+struct ProgramInfo {
+  // The module name as an 8-character field: "TXTSWAP ", "DAYDIR  ".
+  const char* module_name = "        ";
+  // True for a program that keeps an entry for each statement (one that
+  // resumes); false for one whose statement list is empty.
+  bool statement_list = false;
+};
+
+struct ErrorState {
+  ErrorTrap handler = nullptr;
+  std::uint16_t current = 0;
+  std::uint32_t line = 0;
+  bool handler_running = false;
+  std::uintptr_t address = 0;  // the failing point, for `fatal_report`
+};
+
+struct Runtime {
+  host::Host* host = nullptr;
+  ProgramInfo program;
+  std::size_t text_store_used = 0;
+  ErrorState errors;
+  Console console;
+  ChannelTable channels;
+};
+
+// The running program's state.
+Runtime& runtime();
+host::Host& the_host();
+
+// Starts a fresh runtime over a host (the program's start; also what tests
+// use before they call common services directly).
+void start_runtime(host::Host& host, const ProgramInfo& program);
+
+// Runs a program's main routine on a host: sets the services up, runs the
+// routine, ends as `end_program` does (or with error 19 when the handler is
+// still running), and returns the exit status, which is always 0.
+int run_program(host::Host& host, const ProgramInfo& program,
+                void (*main_routine)());
+
+}  // namespace common
+
+#endif  // COMMON_RUNTIME_H_

@@ -1,0 +1,199 @@
+// The operating system as the common services see it: one interface with DOS
+// meanings. Paths are DOS full names ("C:\DIR\FILE.EXT"), refusals are DOS
+// error codes or critical-error kinds, the screen is 80 by 25 cells with
+// attributes. Only host/ implements it; nothing above it ever sees errno.
+#ifndef HOST_HOST_H_
+#define HOST_HOST_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// DOS error codes that the host reports for refused calls.
+inline constexpr std::uint16_t kFileNotFound = 2;
+inline constexpr std::uint16_t kPathNotFound = 3;
+inline constexpr std::uint16_t kTooManyOpenFiles = 4;
+inline constexpr std::uint16_t kAccessDenied = 5;
+inline constexpr std::uint16_t kInsufficientMemory = 8;
+inline constexpr std::uint16_t kBadFormat = 11;
+inline constexpr std::uint16_t kInvalidDrive = 15;
+inline constexpr std::uint16_t kCurrentDirectory = 16;  // removing the current directory
+inline constexpr std::uint16_t kSharingViolation = 32;
+inline constexpr std::uint16_t kLockViolation = 33;
+inline constexpr std::uint16_t kDirectoryFull = 82;
+
+// Failures that DOS reports through its critical-error mechanism.
+enum class Critical : std::uint8_t {
+  kNone,
+  kWriteProtected,
+  kUnknownUnit,
+  kNotReady,
+  kWriteFault,
+  kUnknownMedia,
+  kOutOfPaper,
+  kOther,
+};
+
+// The outcome of a host call: nothing (success), a DOS error code, or a
+// critical error. `on_device` tells a character device from a disk drive,
+// which the device-failure mapping needs.
+struct Fault {
+  std::uint16_t code = 0;
+  Critical critical = Critical::kNone;
+  bool on_device = false;
+
+  [[nodiscard]] bool ok() const {
+    return code == 0 && critical == Critical::kNone;
+  }
+  static Fault Code(std::uint16_t c) { return Fault{c, Critical::kNone, false}; }
+  static Fault Crit(Critical k, bool device = false) {
+    return Fault{0, k, device};
+  }
+};
+
+template <class T>
+struct Result {
+  T value{};
+  Fault fault;
+  [[nodiscard]] bool ok() const { return fault.ok(); }
+};
+
+using Handle = int;
+
+enum class OpenMode : std::uint8_t { kRead, kWrite, kReadWrite };
+enum class Whence : std::uint8_t { kStart, kCurrent, kEnd };
+
+// A directory entry as DOS lists it: the 8.3 name ("CONFIG.SYS") and the
+// attributes that matter to the common services.
+struct DirEntry {
+  std::string name;
+  bool directory = false;
+  bool read_only = false;
+};
+
+struct DateTime {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+struct Position {
+  int row = 1;
+  int column = 1;
+};
+
+// The text screen: cells of a character code and an attribute, rows and
+// columns 1-based. Rows 1 to 24 form the text area that scrolls.
+class Screen {
+ public:
+  Screen() = default;
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+  virtual ~Screen() = default;
+
+  [[nodiscard]] virtual int columns() const = 0;
+  [[nodiscard]] virtual int rows() const = 0;
+  // Where the cursor stands when the program starts.
+  virtual Position cursor() = 0;
+  virtual void put(int row, int column, std::uint8_t code,
+                   std::uint8_t attribute) = 0;
+  // Rows top..bottom move up by one; row bottom becomes blanks in attribute.
+  virtual void scroll_up(int top, int bottom, std::uint8_t attribute) = 0;
+  // Rows top..bottom become blanks in attribute.
+  virtual void clear(int top, int bottom, std::uint8_t attribute) = 0;
+  virtual void move_cursor(int row, int column) = 0;
+  virtual void bell() = 0;
+  // Makes everything drawn so far visible.
+  virtual void flush() = 0;
+};
+
+// The operating system. Not copyable; one instance per program run.
+class Host {
+ public:
+  Host() = default;
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+  virtual ~Host() = default;
+
+  // The bytes that followed the program's name, as one text (arguments
+  // joined with single blanks). A carriage return ends it.
+  virtual std::string command_tail() = 0;
+
+  // ---- Files. Paths are DOS full names as `full_file_name` makes them.
+  // Opens an existing file. A directory or a read-only file opened for
+  // writing is access denied.
+  virtual Result<Handle> open_file(std::string_view path, OpenMode mode) = 0;
+  // Creates a file with ordinary attributes, or empties an existing one.
+  virtual Result<Handle> create_file(std::string_view path) = 0;
+  virtual Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) = 0;
+  // Fewer bytes written than given means the disk is full.
+  virtual Result<std::size_t> write(Handle h,
+                                    std::span<const std::uint8_t> buf) = 0;
+  virtual Result<std::int64_t> seek(Handle h, std::int64_t offset,
+                                    Whence whence) = 0;
+  // Cuts the file at the current position (DOS: a write of zero bytes).
+  virtual Fault truncate(Handle h) = 0;
+  virtual Fault close(Handle h) = 0;
+  // True when the handle is a character device rather than a disk file.
+  virtual bool is_device(Handle h) = 0;
+  virtual Fault delete_file(std::string_view path) = 0;
+  // The ordinary files (not directories) matching a pattern whose last
+  // component may hold "*" and "?", as DOS matches them against 8.3 names.
+  // Returns the matching full names; refusals as DOS codes (3, a missing
+  // directory). An empty list is not an error.
+  virtual Result<std::vector<std::string>> find_files(
+      std::string_view pattern) = 0;
+
+  // ---- Drives and directories.
+  virtual char current_drive() = 0;
+  // The current directory of a drive, without drive and leading backslash:
+  // "" for the root, "WORK\MAIN" below it. A drive that does not exist is
+  // refused (critical: unknown unit, or code 15).
+  virtual Result<std::string> current_directory(char drive) = 0;
+  // Directory names come as the program gave them, unchanged.
+  virtual Fault make_directory(std::string_view name) = 0;
+  virtual Fault remove_directory(std::string_view name) = 0;
+  virtual Fault change_directory(std::string_view name) = 0;
+
+  // ---- Date, time, environment, programs.
+  virtual DateTime now() = 0;
+  // The environment block: "NAME=value" entries in order.
+  virtual std::vector<std::string> environment() = 0;
+  // Starts a program with a command tail, waits for it, ignores its status.
+  // Refusals: 2/3 not found, 5 access denied, 8 no memory, 11 bad format.
+  virtual Fault run_program(std::string_view path, std::string_view tail) = 0;
+
+  // ---- Console.
+  virtual Screen& screen() = 0;
+  // False when standard output is a file, a pipe or another device.
+  virtual bool stdout_is_console() = 0;
+  virtual void write_stdout(std::string_view bytes) = 0;
+  virtual bool stdin_is_console() = 0;
+  // A key press if one is waiting: one byte, or 0 and a scan code. When none
+  // is waiting it returns nothing after at most a short pause, so that a
+  // loop around it does not keep a processor busy.
+  virtual std::optional<std::string> poll_key() = 0;
+  // One byte of redirected standard input; nothing at its end.
+  virtual std::optional<std::uint8_t> read_stdin_byte() = 0;
+  // Throws away keys already typed.
+  virtual void discard_keys() = 0;
+  virtual void pause_briefly() = 0;
+
+  // Called once as the program ends: output written out, the terminal left
+  // sane, a lasting change of directory handed on.
+  virtual void finish() = 0;
+};
+
+}  // namespace host
+
+#endif  // HOST_HOST_H_

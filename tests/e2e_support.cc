@@ -1,0 +1,211 @@
+// Running the built programs in scratch directories for end-to-end tests.
+#include "tests/e2e_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;  // NOLINT
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+fs::path bin_dir() { return fs::path(BIN_DIR); }
+
+std::string program(const std::string& name) {
+  return (bin_dir() / name).string();
+}
+
+Scratch::Scratch() {
+  std::string tmpl = (fs::temp_directory_path() / "e2e.XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  path_ = tmpl;
+}
+
+Scratch::~Scratch() {
+  std::error_code ec;
+  // Make everything removable again, also what a test made read-only.
+  for (auto it = fs::recursive_directory_iterator(path_, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) {
+      fs::permissions(it->path(), fs::perms::owner_all,
+                      fs::perm_options::add, ec);
+    }
+  }
+  fs::remove_all(path_, ec);
+}
+
+void Scratch::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream f(path_ / name, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+std::string Scratch::read(const std::string& name) const {
+  std::ifstream f(path_ / name, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool Scratch::exists(const std::string& name) const {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path_ / name, ec));
+}
+
+namespace {
+
+std::vector<std::string> make_env(const RunOptions& options) {
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const auto eq = entry.find('=');
+    if (eq != std::string::npos) {
+      vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+  }
+  for (const auto& [k, v] : options.env) {
+    if (v) {
+      vars[k] = *v;
+    } else {
+      vars.erase(k);
+    }
+  }
+  std::vector<std::string> out;
+  out.reserve(vars.size());
+  for (const auto& [k, v] : vars) {
+    out.push_back(k + "=" + v);
+  }
+  return out;
+}
+
+}  // namespace
+
+Run run(const std::string& exe, const std::vector<std::string>& args,
+        const RunOptions& options) {
+  std::vector<std::string> argv_s = options.prefix;
+  argv_s.push_back(exe);
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+  std::vector<std::string> env_s = make_env(options);
+  std::vector<char*> envp;
+  for (auto& e : env_s) {
+    envp.push_back(e.data());
+  }
+  envp.push_back(nullptr);
+
+  std::array<int, 2> in{};
+  std::array<int, 2> out{};
+  std::array<int, 2> err{};
+  if (::pipe(in.data()) != 0 || ::pipe(out.data()) != 0 ||
+      ::pipe(err.data()) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (options.input) {
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  } else {
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+    posix_spawn_file_actions_addclose(&fa, fd);
+  }
+  if (!options.cwd.empty()) {
+    posix_spawn_file_actions_addchdir_np(&fa, options.cwd.c_str());
+  }
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(),
+                                envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (rc != 0) {
+    ::close(in[1]);
+    ::close(out[0]);
+    ::close(err[0]);
+    throw std::runtime_error("cannot start " + exe);
+  }
+  // Feed standard input and drain both outputs without blocking on either.
+  std::string input = options.input.value_or("");
+  std::size_t fed = 0;
+  if (input.empty()) {
+    ::close(in[1]);
+    in[1] = -1;
+  } else {
+    ::fcntl(in[1], F_SETFL, O_NONBLOCK);
+  }
+  Run result;
+  std::array<char, 65536> buf{};
+  bool out_open = true;
+  bool err_open = true;
+  while (out_open || err_open) {
+    std::array<pollfd, 3> p{};
+    p[0] = {out_open ? out[0] : -1, POLLIN, 0};
+    p[1] = {err_open ? err[0] : -1, POLLIN, 0};
+    p[2] = {in[1], POLLOUT, 0};
+    ::poll(p.data(), p.size(), 1000);
+    if ((p[0].revents & (POLLIN | POLLHUP)) != 0) {
+      const ssize_t n = ::read(out[0], buf.data(), buf.size());
+      if (n <= 0) {
+        out_open = false;
+      } else {
+        result.out.append(buf.data(), static_cast<std::size_t>(n));
+      }
+    }
+    if ((p[1].revents & (POLLIN | POLLHUP)) != 0) {
+      const ssize_t n = ::read(err[0], buf.data(), buf.size());
+      if (n <= 0) {
+        err_open = false;
+      } else {
+        result.err.append(buf.data(), static_cast<std::size_t>(n));
+      }
+    }
+    if (in[1] >= 0 && (p[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+      const ssize_t n = ::write(in[1], input.data() + fed, input.size() - fed);
+      if (n > 0) {
+        fed += static_cast<std::size_t>(n);
+      }
+      if (n < 0 || fed == input.size()) {
+        ::close(in[1]);
+        in[1] = -1;
+      }
+    }
+  }
+  if (in[1] >= 0) {
+    ::close(in[1]);
+  }
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status)
+                                    : 128 + WTERMSIG(status);
+  return result;
+}
+
+Run run_in(const Scratch& dir, const std::string& name,
+           const std::vector<std::string>& args) {
+  RunOptions o;
+  o.cwd = dir.path();
+  return run(program(name), args, o);
+}
+
+}  // namespace e2e

@@ -1,0 +1,64 @@
+// Running the built programs for end-to-end tests: a scratch directory that
+// removes itself, and a run of a program with arguments, environment and
+// standard input, capturing standard output and the exit status.
+#ifndef TESTS_E2E_SUPPORT_H_
+#define TESTS_E2E_SUPPORT_H_
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// The folder of the built programs.
+std::filesystem::path bin_dir();
+// A built program by name ("rowpick").
+std::string program(const std::string& name);
+
+// A fresh directory under the system's temporary folder, removed (with
+// everything in it) when the object goes.
+class Scratch {
+ public:
+  Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch();
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  // Writes a file (binary, exact bytes) relative to the directory.
+  void write(const std::string& name, const std::string& bytes) const;
+  [[nodiscard]] std::string read(const std::string& name) const;
+  [[nodiscard]] bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct Run {
+  std::string out;   // standard output, exact bytes
+  std::string err;   // standard error
+  int status = -1;   // exit status, or 128 + signal
+};
+
+struct RunOptions {
+  std::filesystem::path cwd;
+  // Variables set (or, with no value, removed) on top of this process's
+  // environment.
+  std::map<std::string, std::optional<std::string>> env;
+  // Standard input; when absent it is /dev/null.
+  std::optional<std::string> input;
+  // A wrapper in front of the program, such as {"faketime", "..."}.
+  std::vector<std::string> prefix;
+};
+
+Run run(const std::string& exe, const std::vector<std::string>& args,
+        const RunOptions& options);
+
+// Quick form: run a built program by name in a directory.
+Run run_in(const Scratch& dir, const std::string& name,
+           const std::vector<std::string>& args);
+
+}  // namespace e2e
+
+#endif  // TESTS_E2E_SUPPORT_H_
