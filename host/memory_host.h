@@ -1,0 +1,211 @@
+// The in-memory host for tests: a DOS file system in memory, a screen of
+// cells to inspect, a key queue, captured standard output, a settable clock
+// and command tail, and faults that can be injected into any call (drive not
+// ready, write-protected, disk full, sharing violation, directory full...).
+#ifndef HOST_MEMORY_HOST_H_
+#define HOST_MEMORY_HOST_H_
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace host {
+
+// An 80 by 25 screen held in memory, cell by cell.
+class MemoryScreen final : public Screen {
+ public:
+  struct Cell {
+    std::uint8_t code = ' ';
+    std::uint8_t attribute = 7;
+  };
+
+  MemoryScreen();
+
+  [[nodiscard]] int columns() const override { return 80; }
+  [[nodiscard]] int rows() const override { return 25; }
+  Position cursor() override { return start_; }
+  void put(int row, int column, std::uint8_t code,
+           std::uint8_t attribute) override;
+  void scroll_up(int top, int bottom, std::uint8_t attribute) override;
+  void clear(int top, int bottom, std::uint8_t attribute) override;
+  void move_cursor(int row, int column) override { shown_ = {row, column}; }
+  void bell() override { ++bells_; }
+  void flush() override {}
+
+  // Test side.
+  void set_start(Position p) { start_ = p; }
+  [[nodiscard]] Cell cell(int row, int column) const;
+  // The 80 character codes of a row.
+  [[nodiscard]] std::string row_text(int row) const;
+  // A row without its trailing blanks.
+  [[nodiscard]] std::string row_trimmed(int row) const;
+  [[nodiscard]] Position shown_cursor() const { return shown_; }
+  [[nodiscard]] int bells() const { return bells_; }
+
+ private:
+  std::array<std::array<Cell, 80>, 25> cells_{};
+  Position start_{1, 1};
+  Position shown_{1, 1};
+  int bells_ = 0;
+};
+
+// The calls into which a fault can be injected.
+enum class Call : std::uint8_t {
+  kOpen,
+  kCreate,
+  kRead,
+  kWrite,
+  kSeek,
+  kTruncate,
+  kClose,
+  kDelete,
+  kFind,
+  kCurrentDir,
+  kMakeDirectory,
+  kRemoveDirectory,
+  kChangeDirectory,
+  kRun,
+};
+
+class MemoryHost final : public Host {
+ public:
+  MemoryHost();
+
+  // ---- Test side: set up the world.
+  void set_tail(std::string tail) { tail_ = std::move(tail); }
+  // A file under its DOS full name ("C:\WORK\A.TXT"); parents are made.
+  void add_file(const std::string& full_name, std::string bytes,
+                bool read_only = false);
+  void add_directory(const std::string& full_name);
+  // The bytes of a file, or nothing when it does not exist.
+  [[nodiscard]] std::optional<std::string> file(
+      const std::string& full_name) const;
+  [[nodiscard]] bool has_directory(const std::string& full_name) const;
+  // Names of all files, for checking that nothing else was made.
+  [[nodiscard]] std::vector<std::string> file_names() const;
+  // The current directory of C: without drive and leading backslash.
+  void set_current(std::string dir);
+  [[nodiscard]] const std::string& current() const { return cwd_; }
+  void set_clock(DateTime t) { clock_ = t; }
+  void set_environment(std::vector<std::string> env) { env_ = std::move(env); }
+  void set_redirected(bool out, bool in) {
+    stdout_console_ = !out;
+    stdin_console_ = !in;
+  }
+  void set_stdin(std::string bytes) {
+    stdin_ = std::move(bytes);
+    stdin_pos_ = 0;
+  }
+  void queue_key(std::string key) { keys_.push_back(std::move(key)); }
+  // Bytes free on the disk; a write beyond them is short. Default: plenty.
+  void set_disk_free(std::size_t bytes) { disk_free_ = bytes; }
+  // Makes every call of a kind fail with a fault; with a path, only calls
+  // on that full name (or directory name) fail.
+  void fail(Call call, Fault fault, std::string path = {});
+  void clear_faults() { faults_.clear(); }
+  // What a started program does; by default it is not found (code 2).
+  std::function<Fault(std::string_view path, std::string_view tail)> on_run;
+
+  // ---- Test side: what happened.
+  [[nodiscard]] const std::string& output() const { return stdout_; }
+  [[nodiscard]] MemoryScreen& memory_screen() { return screen_; }
+  struct RunCall {
+    std::string path;
+    std::string tail;
+  };
+  [[nodiscard]] const std::vector<RunCall>& runs() const { return runs_; }
+  [[nodiscard]] int finished() const { return finished_; }
+  [[nodiscard]] int open_handles() const {
+    return static_cast<int>(handles_.size());
+  }
+  // Number of write calls made, to see how output is buffered.
+  [[nodiscard]] int writes() const { return writes_; }
+
+  // ---- Host.
+  std::string command_tail() override { return tail_; }
+  Result<Handle> open_file(std::string_view path, OpenMode mode) override;
+  Result<Handle> create_file(std::string_view path) override;
+  Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) override;
+  Result<std::size_t> write(Handle h,
+                            std::span<const std::uint8_t> buf) override;
+  Result<std::int64_t> seek(Handle h, std::int64_t offset,
+                            Whence whence) override;
+  Fault truncate(Handle h) override;
+  Fault close(Handle h) override;
+  bool is_device(Handle h) override;
+  Fault delete_file(std::string_view path) override;
+  Result<std::vector<std::string>> find_files(
+      std::string_view pattern) override;
+  char current_drive() override { return 'C'; }
+  Result<std::string> current_directory(char drive) override;
+  Fault make_directory(std::string_view name) override;
+  Fault remove_directory(std::string_view name) override;
+  Fault change_directory(std::string_view name) override;
+  DateTime now() override { return clock_; }
+  std::vector<std::string> environment() override { return env_; }
+  Fault run_program(std::string_view path, std::string_view tail) override;
+  Screen& screen() override { return screen_; }
+  bool stdout_is_console() override { return stdout_console_; }
+  void write_stdout(std::string_view bytes) override { stdout_.append(bytes); }
+  bool stdin_is_console() override { return stdin_console_; }
+  std::optional<std::string> poll_key() override;
+  std::optional<std::uint8_t> read_stdin_byte() override;
+  void discard_keys() override { keys_.clear(); }
+  void pause_briefly() override {}
+  void finish() override { ++finished_; }
+
+ private:
+  struct FileData {
+    std::string bytes;
+    bool read_only = false;
+  };
+  struct OpenFile {
+    std::string path;
+    std::size_t pos = 0;
+    OpenMode mode = OpenMode::kRead;
+    bool device = false;
+  };
+
+  std::optional<Fault> injected(Call call, const std::string& path) const;
+  // A DOS name made absolute and upper case: "C:\DIR\NAME".
+  Result<std::string> resolve(std::string_view name) const;
+  [[nodiscard]] static std::string parent_of(const std::string& full);
+  [[nodiscard]] bool is_dir(const std::string& full) const;
+
+  std::string tail_;
+  std::map<std::string, FileData> files_;
+  std::map<std::string, bool> dirs_;
+  std::map<Handle, OpenFile> handles_;
+  Handle next_handle_ = 5;
+  std::string cwd_;
+  DateTime clock_;
+  std::vector<std::string> env_;
+  bool stdout_console_ = true;
+  bool stdin_console_ = true;
+  std::string stdin_;
+  std::size_t stdin_pos_ = 0;
+  std::deque<std::string> keys_;
+  std::size_t disk_free_ = static_cast<std::size_t>(1) << 40U;
+  struct Injected {
+    Call call;
+    Fault fault;
+    std::string path;
+  };
+  std::vector<Injected> faults_;
+  std::string stdout_;
+  MemoryScreen screen_;
+  std::vector<RunCall> runs_;
+  int finished_ = 0;
+  int writes_ = 0;
+};
+
+}  // namespace host
+
+#endif  // HOST_MEMORY_HOST_H_
