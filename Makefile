@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build check check-release check-asan demo install bench fuzz package lint format clean
+.PHONY: all build check check-release check-asan check-man demo install bench fuzz package lint format clean
 
 all: build
 
@@ -11,15 +11,18 @@ build:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
-check: check-release check-asan
+check: check-release check-asan check-man
+
+check-man:
+	for f in man/*.1; do mandoc -T lint -W warning $$f || exit 1; groff -ww -man -Tutf8 $$f >/dev/null || exit 1; done
 
 check-release: build
-	ctest --preset release -j 2
+	ctest --preset release
 
 check-asan:
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j 2
+	ctest --preset asan
 
 demo: build
 	bash tests/demo.sh build/bin
@@ -31,6 +34,9 @@ bench:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	bash bench/run.sh build/bin
+
+package: build
+	cd build && cpack -G DEB
 
 lint:
 	clang-format --dry-run --Werror $$(git ls-files '*.cc' '*.h')
