@@ -1,0 +1,19 @@
+// The real host: DOS meanings over Linux. File names are looked up in the
+// host directory case-insensitively under their 8.3 forms, drive C: is the
+// host root, the screen is the terminal (or the redirected standard output),
+// and every errno becomes a DOS code or critical-error kind in one place.
+#ifndef HOST_LINUX_HOST_H_
+#define HOST_LINUX_HOST_H_
+
+#include <memory>
+
+#include "host/host.h"
+
+namespace host {
+
+// The host for a program started with these arguments. One per process.
+std::unique_ptr<Host> make_linux_host(int argc, char** argv);
+
+}  // namespace host
+
+#endif  // HOST_LINUX_HOST_H_
