@@ -33,7 +33,7 @@ install: build
 bench:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
-	bash bench/run.sh build/bin
+	python3 bench/run.py build/bin
 
 package: build
 	cd build && cpack -G DEB
