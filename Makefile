@@ -35,6 +35,14 @@ bench:
 	cmake --build --preset release -j $(JOBS)
 	python3 bench/run.py build/bin
 
+# Runs every fuzz target for FUZZ_SECONDS (default 60) from its seed corpus;
+# new findings land in build-fuzz/findings/<target>/.
+FUZZ_SECONDS ?= 60
+fuzz:
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	bash fuzz/run.sh build-fuzz/bin $(FUZZ_SECONDS)
+
 package: build
 	cd build && cpack -G DEB
 
@@ -45,4 +53,4 @@ format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
 clean:
-	rm -rf build build-debug build-asan
+	rm -rf build build-debug build-asan build-fuzz
