@@ -1,0 +1,174 @@
+// Rewriting the lines of the copy onto the target: the case-blind find and
+// replace in one pass over each line, the removal of empty lines, and the
+// refusal of an empty find text before the target is touched.
+#include "txtswap/line_rewriting.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "common/files.h"
+#include "txtswap/state.h"
+
+namespace txtswap {
+
+using common::Text;
+
+namespace {
+
+// Each byte as upper_text sees it: a to z raised, every other byte kept.
+constexpr std::array<std::uint8_t, 256> kUpper = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    table[b] = static_cast<std::uint8_t>(b >= 'a' && b <= 'z' ? b - 0x20 : b);
+  }
+  return table;
+}();
+
+std::uint8_t upper_at(std::string_view bytes, std::size_t i) {
+  return kUpper[static_cast<std::uint8_t>(bytes[i])];
+}
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+// The positions, up to a last one, at which the line's byte raised to upper
+// case equals the first byte of the find text. A letter can stand there in
+// either case; each case is searched for with memchr and its next place
+// kept until the scan passes it, so the line is gone through once.
+class Candidates {
+ public:
+  Candidates(std::string_view bytes, std::uint8_t first, std::size_t last)
+      : bytes_(bytes), last_(last), upper_(static_cast<char>(first)) {
+    if (first >= 'A' && first <= 'Z') {
+      lower_ = static_cast<char>(first + 0x20);
+      has_lower_ = true;
+    }
+    next_upper_ = search(upper_, 0);
+    next_lower_ = has_lower_ ? search(lower_, 0) : kNone;
+  }
+
+  // The first candidate at or after from, kNone when there is none.
+  std::size_t next(std::size_t from) {
+    if (next_upper_ < from) {
+      next_upper_ = search(upper_, from);
+    }
+    if (next_lower_ < from) {
+      next_lower_ = search(lower_, from);
+    }
+    return std::min(next_upper_, next_lower_);
+  }
+
+ private:
+  std::size_t search(char c, std::size_t from) const {
+    if (from > last_) {
+      return kNone;
+    }
+    const void* hit = std::memchr(bytes_.data() + from, c, last_ - from + 1);
+    return hit == nullptr ? kNone
+                          : static_cast<std::size_t>(
+                                static_cast<const char*>(hit) - bytes_.data());
+  }
+
+  std::string_view bytes_;
+  std::size_t last_;
+  char upper_;
+  char lower_ = 0;
+  bool has_lower_ = false;
+  // The next place of each case at or after the last from; kNone once
+  // there is none left (never below a from, so never searched again).
+  std::size_t next_upper_ = kNone;
+  std::size_t next_lower_ = kNone;
+};
+
+// True when the bytes of the line from pos on, raised to upper case, hold
+// the find text; the caller has checked the first byte and the room left.
+bool rest_matches(std::string_view bytes, std::size_t pos,
+                  std::string_view find) {
+  for (std::size_t i = 1; i < find.size(); ++i) {
+    if (upper_at(bytes, pos + i) != static_cast<std::uint8_t>(find[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void rewrite_line(const Text& line, const Text& find, const Text& replacement,
+                  Text& output) {
+  const std::string_view bytes = line.view();
+  const std::string_view pattern = find.view();
+  const std::string_view swap = replacement.view();
+  if (pattern.empty()) {
+    // Every position matches an empty window and the position never moves.
+    // An empty replacement would never fill the store; the line is kept.
+    if (bytes.empty() || swap.empty()) {
+      output.append(bytes);
+      return;
+    }
+    for (;;) {
+      output.append(swap);  // ends with error 14 when the store is full
+    }
+  }
+  if (pattern.size() > bytes.size()) {
+    output.append(bytes);
+    return;
+  }
+  const std::size_t last = bytes.size() - pattern.size();
+  Candidates candidates(bytes, static_cast<std::uint8_t>(pattern[0]), last);
+  std::size_t copied = 0;  // the bytes before this are in the output
+  std::size_t pos = candidates.next(0);
+  while (pos != kNone) {
+    if (rest_matches(bytes, pos, pattern)) {
+      output.append(bytes.substr(copied, pos - copied));
+      output.append(swap);
+      copied = pos + pattern.size();
+      pos = candidates.next(copied);
+    } else {
+      pos = candidates.next(pos + 1);
+    }
+  }
+  output.append(bytes.substr(copied));
+}
+
+void replace_lines(const Text& find, const Text& replacement) {
+  while (!common::at_end(kCopyChannel)) {
+    Text output;
+    const Text line = common::read_line(kCopyChannel);
+    output.reserve(line.size());
+    rewrite_line(line, find, replacement, output);
+    common::write_line(kTargetChannel, output);
+  }
+}
+
+void remove_blank_lines(const Text& file_name) {
+  common::open_input(kCopyName, kCopyChannel);
+  common::open_output(file_name, kTargetChannel);
+  while (!common::at_end(kCopyChannel)) {
+    const Text line = common::read_line(kCopyChannel);
+    if (common::text_length(line) > 0) {
+      common::write_line(kTargetChannel, line);
+    }
+  }
+  common::close_all();
+}
+
+void refuse_endless_rewrite(const Text& find, const Text& replacement) {
+  if (!find.empty()) {
+    return;
+  }
+  while (!common::at_end(kCopyChannel)) {
+    const Text line = common::read_line(kCopyChannel);
+    if (!line.empty()) {
+      Text output;
+      rewrite_line(line, find, replacement, output);
+    }
+  }
+  common::close_channel(kCopyChannel);
+  common::open_input(kCopyName, kCopyChannel);
+}
+
+}  // namespace txtswap

@@ -1,0 +1,78 @@
+// The run of TXTSWAP, in its fixed order: the error report installed first,
+// the tail split at its first two blanks, the copy to "~txtswap.tmp", then
+// "/REMBLANK", help or find and replace, the copy deleted, the end.
+#include "txtswap/run_flow.h"
+
+#include "common/errors.h"
+#include "common/files.h"
+#include "common/system.h"
+#include "common/text.h"
+#include "txtswap/error_report.h"
+#include "txtswap/help_screen.h"
+#include "txtswap/line_rewriting.h"
+#include "txtswap/state.h"
+
+namespace txtswap {
+
+namespace {
+
+using common::find_text;
+using common::Text;
+using common::upper_text;
+
+// True when the tail asks for the help screen: "?", "/HELP" or "-HELP"
+// anywhere, or nothing at all.
+bool help_asked(const Text& tail) {
+  return find_text(tail, "?") > 0 || find_text(upper_text(tail), "/HELP") > 0 ||
+         find_text(upper_text(tail), "-HELP") != 0 || tail.empty();
+}
+
+// Has the command interpreter copy the target; whether it succeeded shows
+// only when the copy is opened.
+void copy_target(const Text& file_name) {
+  // The name goes into a command line, so a name the file-name rules refuse
+  // (a redirection, a pipe, a quote, a control byte) ends the run with 64
+  // before anything is run. Wildcards pass this check.
+  static_cast<void>(common::full_file_name(file_name));
+  common::run_command("COPY " + file_name + " " + kCopyName + " > NUL");
+}
+
+void find_and_replace(State& st) {
+  st.find_text = common::mid_text(st.tail, st.first_blank + 1,
+                                  st.second_blank - st.first_blank - 1);
+  st.replacement_text = common::right_text(
+      st.tail, common::text_length(st.tail) - st.second_blank);
+  common::open_input(kCopyName, kCopyChannel);
+  refuse_endless_rewrite(st.find_text, st.replacement_text);
+  common::open_output(st.file_name, kTargetChannel);
+  replace_lines(st.find_text, st.replacement_text);
+  common::close_all();
+}
+
+}  // namespace
+
+void main_routine() {
+  common::set_error_trap(&error_report);
+  State& st = state();
+  st = State{};
+  st.tail = common::trim_leading(common::trim_trailing(common::command_tail()));
+  st.first_blank = find_text(st.tail, " ");
+  st.second_blank = find_text(st.first_blank + 1, st.tail, " ");
+  if (!st.tail.empty()) {
+    st.file_name = common::left_text(st.tail, st.first_blank - 1);
+    copy_target(st.file_name);
+  }
+  if (find_text(upper_text(st.tail), "/REMBLANK") != 0) {
+    remove_blank_lines(st.file_name);
+  } else if (help_asked(st.tail)) {
+    usage_help();
+  } else {
+    find_and_replace(st);
+  }
+  if (!st.file_name.empty()) {
+    common::delete_files(kCopyName);
+  }
+  common::end_program();
+}
+
+}  // namespace txtswap

@@ -1,0 +1,43 @@
+// The program-wide values of TXTSWAP, in one place: the command tail taken
+// apart into file name, find text and replacement text, and the values the
+// error report works with. They live for the run.
+#ifndef TXTSWAP_STATE_H_
+#define TXTSWAP_STATE_H_
+
+#include "common/text.h"
+
+namespace txtswap {
+
+// The copy of the target, always in the current directory, whatever
+// directory the target lies in.
+inline constexpr const char* kCopyName = "~txtswap.tmp";
+
+// The channels of the rewrite: the copy is read on 1, the target written
+// on 2.
+inline constexpr int kCopyChannel = 1;
+inline constexpr int kTargetChannel = 2;
+
+struct State {
+  // The command tail without leading and trailing blanks (upper case).
+  common::Text tail;
+  // Position of the first blank in the tail, 0 when there is none.
+  int first_blank = 0;
+  // Position of the first blank after the first blank, 0 when none.
+  int second_blank = 0;
+  // Everything before the first blank; empty until it is taken.
+  common::Text file_name;
+  // The bytes between the first and the second blank; may be empty.
+  common::Text find_text;
+  // Everything after the second blank, blanks included.
+  common::Text replacement_text;
+  // What the error report read on entry, and its first line.
+  int error_number = 0;
+  common::Text message;
+};
+
+// The values of the running program.
+State& state();
+
+}  // namespace txtswap
+
+#endif  // TXTSWAP_STATE_H_
