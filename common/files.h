@@ -19,6 +19,8 @@ namespace common {
 
 inline constexpr int kChannelBuffer = 512;
 inline constexpr std::size_t kFullNameLimit = 129;
+inline constexpr int kFirstChannel = 1;
+inline constexpr int kLastChannel = 255;
 
 enum class ChannelMode : std::uint8_t { kInput, kOutput, kAppend };
 
@@ -28,13 +30,17 @@ struct Channel {
   std::string full_name;
   host::Handle handle = -1;
   bool device = false;
-  std::vector<std::uint8_t> buffer;  // fill count: size(); position: pos
-  std::size_t pos = 0;
+  // Output: 512 bytes, written out when full. Input: one block of the file
+  // (a disk file is read in bigger blocks than 512 bytes; what a program
+  // sees does not depend on the block size).
+  std::vector<std::uint8_t> buffer;
+  std::size_t fill = 0;        // bytes held in the buffer
+  std::size_t pos = 0;         // input: the next byte to take
   bool more_data = true;       // input only
   bool empty_pending = false;  // output only
 };
 
-// The open channels of a program, by number.
+// The open channels of a program, by number (slot 0 is never used).
 struct ChannelTable {
   std::array<std::optional<Channel>, 256> open;
 };
@@ -44,6 +50,9 @@ struct FullName {
   bool wildcard = false;
 };
 
+// Checks and completes a file name: drive, colon, path and name, upper
+// case, "." and ".." resolved, 8.3 fields enforced. Error 64 for a name the
+// rules refuse, 68 when the drive's current directory cannot be read.
 FullName full_file_name(const Text& name);
 
 void open_input(const Text& name, int channel);

@@ -1,0 +1,178 @@
+// Reading and writing lines on open channels: `read_line` with its exact
+// line ends (13 ends a line, a 10 right after it belongs to the end, Ctrl-Z
+// or the physical end ends the text), `at_end`, and `write_line`.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "common/channel_table.h"
+#include "common/errors.h"
+#include "common/files.h"
+#include "common/runtime.h"
+
+namespace common {
+
+namespace {
+
+constexpr std::uint8_t kNul = 0;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kCtrlZ = 26;
+// A line is gathered in pieces of this size before it joins the text.
+constexpr std::size_t kPiece = 255;
+
+// The bytes that need a look of their own while a line is read.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> special{};
+  special[kNul] = true;
+  special[kLineFeed] = true;
+  special[kCarriageReturn] = true;
+  special[kCtrlZ] = true;
+  return special;
+}();
+
+// True when a byte of text is waiting at the read position, refilling the
+// buffer as needed. The end of the file or a Ctrl-Z ends the channel's
+// data for good.
+bool data_ahead(Channel& channel) {
+  if (!channel.more_data) {
+    return false;
+  }
+  if (channel.pos == channel.fill) {
+    const auto got = the_host().read(channel.handle, std::span(channel.buffer));
+    if (!got.ok()) {
+      raise_transfer_error(got.fault, channel.device);
+    }
+    channel.fill = got.value;
+    channel.pos = 0;
+    if (channel.fill == 0) {
+      channel.more_data = false;
+      return false;
+    }
+  }
+  if (channel.buffer[channel.pos] == kCtrlZ) {
+    channel.more_data = false;
+    return false;
+  }
+  return true;
+}
+
+// Gathers the bytes of a line in pieces of 255 bytes; each full piece and
+// the last one join the line text.
+class LineGatherer {
+ public:
+  explicit LineGatherer(Text& line) : line_(line) {}
+
+  void add(const std::uint8_t* bytes, std::size_t n) {
+    while (n > 0) {
+      const std::size_t k = std::min(n, kPiece - used_);
+      std::memcpy(piece_.data() + used_, bytes, k);
+      used_ += k;
+      bytes += k;
+      n -= k;
+      if (used_ == kPiece) {
+        flush();
+      }
+    }
+  }
+  void add(std::uint8_t byte) { add(&byte, 1); }
+
+  void flush() {
+    if (used_ > 0) {
+      line_.append(std::string_view(piece_.data(), used_));
+      used_ = 0;
+    }
+  }
+
+ private:
+  Text& line_;
+  std::array<char, kPiece> piece_{};
+  std::size_t used_ = 0;
+};
+
+// Copies bytes into an output channel's buffer, writing it out each time
+// it is full.
+void put(Channel& channel, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t room = kChannelBuffer - channel.fill;
+    const std::size_t k = std::min(room, bytes.size());
+    std::memcpy(channel.buffer.data() + channel.fill, bytes.data(), k);
+    channel.fill += k;
+    bytes.remove_prefix(k);
+    if (channel.fill == kChannelBuffer) {
+      write_out(channel);
+    }
+  }
+}
+
+}  // namespace
+
+Text read_line(int number) {
+  Channel& channel = open_channel(number);
+  if (channel.mode != ChannelMode::kInput || !data_ahead(channel)) {
+    raise_error(62);
+  }
+  Text line;
+  LineGatherer gather(line);
+  // A carriage return right after a line feed stays in the line.
+  bool after_line_feed = false;
+  while (data_ahead(channel)) {
+    const std::uint8_t* start = channel.buffer.data() + channel.pos;
+    const std::uint8_t* end = channel.buffer.data() + channel.fill;
+    const std::uint8_t* p = start;
+    while (p != end && !kSpecial[*p]) {
+      ++p;
+    }
+    if (p != start) {
+      gather.add(start, static_cast<std::size_t>(p - start));
+      channel.pos += static_cast<std::size_t>(p - start);
+      after_line_feed = false;
+      continue;
+    }
+    const std::uint8_t byte = *p;
+    if (byte == kCtrlZ) {
+      continue;  // `data_ahead` ends the data
+    }
+    ++channel.pos;
+    if (byte == kNul) {
+      after_line_feed = false;  // dropped
+    } else if (byte == kLineFeed) {
+      gather.add(byte);
+      after_line_feed = true;
+    } else if (after_line_feed) {
+      gather.add(byte);
+      after_line_feed = false;
+    } else {
+      // The carriage return ends the line; a line feed after it belongs to
+      // the line end, any other byte stays for the next read.
+      if (data_ahead(channel) && channel.buffer[channel.pos] == kLineFeed) {
+        ++channel.pos;
+      }
+      break;
+    }
+  }
+  gather.flush();
+  return line;
+}
+
+bool at_end(int number) {
+  Channel& channel = open_channel(number);
+  if (channel.mode != ChannelMode::kInput) {
+    raise_error(54);
+  }
+  return !data_ahead(channel);
+}
+
+void write_line(int number, const Text& t) {
+  Channel& channel = open_channel(number);
+  if (channel.mode == ChannelMode::kInput) {
+    raise_error(54);
+  }
+  put(channel, t.view());
+  put(channel, "\r\n");
+}
+
+}  // namespace common

@@ -1,0 +1,204 @@
+// The file-name check and completion: a name as a program gives it becomes
+// a full name (drive, colon, path, 8.3 components in upper case), with "."
+// and ".." resolved and every name the rules refuse raising error 64.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/errors.h"
+#include "common/files.h"
+#include "common/runtime.h"
+
+namespace common {
+
+namespace {
+
+// The longest current-directory prefix the system can hand out: "C:\", 63
+// bytes of path and the closing "\". A longer one (a host directory deeper
+// than the system allows) does not count against the bound of a full name.
+constexpr std::size_t kLongestPrefix = 67;
+constexpr std::size_t kBaseBytes = 8;
+constexpr std::size_t kExtensionBytes = 3;
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_refused(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b < 32) {
+    return true;
+  }
+  switch (c) {
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Builds a full name byte by byte. The full name so far always ends in the
+// separator (or drive colon) before the current component.
+class NameBuilder {
+ public:
+  NameBuilder(std::string start, std::size_t limit)
+      : full_(std::move(start)), limit_(limit), component_(full_.size()) {}
+
+  void take(char typed) {
+    const char c = upper(typed);
+    grow_check(1);
+    if (is_separator(c)) {
+      end_component(c);
+    } else if (dots_ > 0) {
+      // Only "." and ".." may begin with a dot.
+      if (c != '.' || dots_ == 2) {
+        raise_error(64);
+      }
+      dots_ = 2;
+      full_.push_back(c);
+    } else if (c == '.') {
+      if (full_.size() == component_) {
+        dots_ = 1;
+      } else if (extension_) {
+        raise_error(64);
+      } else {
+        extension_ = true;
+      }
+      full_.push_back(c);
+    } else if (is_refused(c)) {
+      raise_error(64);
+    } else {
+      name_byte(c);
+    }
+  }
+
+  FullName finish() {
+    // A last "." or ".." is resolved as if a separator followed it.
+    if (dots_ > 0) {
+      resolve_dots();
+    }
+    return FullName{full_, wildcard_};
+  }
+
+ private:
+  void grow_check(std::size_t n) const {
+    if (full_.size() + n > limit_) {
+      raise_error(64);
+    }
+  }
+
+  void name_byte(char c) {
+    const bool wild = c == '*' || c == '?';
+    if (extension_) {
+      if (extension_bytes_ == kExtensionBytes) {
+        return;  // further bytes of an extension are dropped
+      }
+      ++extension_bytes_;
+    } else if (base_bytes_ == kBaseBytes) {
+      // The ninth byte of a base name begins the extension.
+      grow_check(2);
+      full_.push_back('.');
+      extension_ = true;
+      extension_bytes_ = 1;
+    } else {
+      ++base_bytes_;
+    }
+    full_.push_back(c);
+    wildcard_ = wildcard_ || wild;
+  }
+
+  void end_component(char separator) {
+    if (dots_ > 0) {
+      resolve_dots();
+    } else {
+      full_.push_back(separator);
+      component_ = full_.size();
+    }
+    dots_ = 0;
+    extension_ = false;
+    base_bytes_ = 0;
+    extension_bytes_ = 0;
+    wildcard_ = false;
+  }
+
+  // Removes a "." component with its separator, or a ".." component with
+  // the component before it.
+  void resolve_dots() {
+    full_.resize(component_);
+    if (dots_ == 2) {
+      // full_ ends in the separator before ".."; the root one is at 2.
+      const std::size_t separator = component_ - 1;
+      if (separator <= kRootSeparator) {
+        raise_error(64);
+      }
+      std::size_t previous = separator - 1;
+      while (previous > kRootSeparator && !is_separator(full_[previous])) {
+        --previous;
+      }
+      full_.resize(previous + 1);
+      component_ = full_.size();
+    }
+    dots_ = 0;
+  }
+
+  static constexpr std::size_t kRootSeparator = 2;  // "C:\"
+
+  std::string full_;
+  std::size_t limit_;
+  std::size_t component_;  // where the current component begins
+  int dots_ = 0;           // 1 for ".", 2 for ".."
+  bool extension_ = false;
+  std::size_t base_bytes_ = 0;
+  std::size_t extension_bytes_ = 0;
+  bool wildcard_ = false;
+};
+
+}  // namespace
+
+FullName full_file_name(const Text& name) {
+  const std::string_view typed = name.view();
+  char drive = 0;
+  std::string_view rest = typed;
+  if (typed.size() >= 2 && typed[1] == ':') {
+    drive = upper(typed[0]);
+    rest = typed.substr(2);
+  } else {
+    drive = upper(the_host().current_drive());
+  }
+  std::string start{drive, ':'};
+  std::size_t limit = kFullNameLimit;
+  if (rest.empty() || !is_separator(rest.front())) {
+    const auto dir = the_host().current_directory(drive);
+    if (!dir.ok()) {
+      raise_error(68);
+    }
+    start += '\\';
+    start += dir.value;
+    if (start.back() != '\\') {
+      start += '\\';
+    }
+    if (start.size() > kLongestPrefix) {
+      limit += start.size() - kLongestPrefix;
+    }
+  }
+  NameBuilder builder(std::move(start), limit);
+  for (const char c : rest) {
+    builder.take(c);
+  }
+  return builder.finish();
+}
+
+}  // namespace common
