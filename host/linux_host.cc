@@ -1,12 +1,904 @@
-// The real host over Linux (placeholder until the Linux host lands).
+// The real host over Linux: DOS full names looked up in the host directories
+// under their 8.3 forms, file handles as descriptors, the command interpreter
+// started with posix_spawn, the screen on the terminal or nowhere.
 #include "host/linux_host.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/dos_names.h"
+#include "host/errno_faults.h"
+#include "host/terminal.h"
+
+extern char** environ;  // NOLINT: the process environment, as POSIX names it
 
 namespace host {
 
-std::unique_ptr<Host> make_linux_host(int /*argc*/, char** /*argv*/) {
-  std::abort();
+namespace {
+
+constexpr std::size_t kOutputBufferSize = std::size_t{64} * 1024;
+constexpr std::size_t kInputBufferSize = 4096;
+constexpr long kPauseNanoseconds = 100'000'000;  // 100 ms
+constexpr int kPollMilliseconds = 100;
+constexpr const char* kCwdFileVariable = "DAYDIR_CWD_FILE";
+constexpr const char* kInterpreterName = "COMMAND.COM";
+constexpr const char* kStandInInterpreter = "minicmd";
+
+using Components = std::vector<std::string>;
+
+// A file descriptor that closes itself.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { (void)close(); }
+
+  [[nodiscard]] int get() const { return fd_; }
+  // Closes now; the errno of a failed close, else 0.
+  int close() {
+    if (fd_ < 0) {
+      return 0;
+    }
+    const int rc = ::close(std::exchange(fd_, -1));
+    return rc == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+using DirStream = std::unique_ptr<DIR, DirCloser>;
+
+std::string join_host(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::string join_dos(const Components& parts, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      out += '\\';
+    }
+    out += parts[i];
+  }
+  return out;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+std::optional<struct stat> stat_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  return st;
+}
+
+bool is_directory(const std::string& path) {
+  const auto st = stat_of(path);
+  return st && S_ISDIR(st->st_mode);
+}
+
+// DOS's read-only attribute: the file is not writable by this user. A file
+// without any write permission counts as read-only for the superuser too.
+bool read_only(const struct stat& st, const std::string& path) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    return true;
+  }
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+         errno == EACCES;
+}
+
+std::string current_host_directory() {
+  std::vector<char> buf(4096);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) {
+      return {};
+    }
+    buf.resize(buf.size() * 2);
+  }
+  return buf.data();
+}
+
+Components split_host(const std::string& path) {
+  Components out;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    const auto j = std::min(path.find('/', i), path.size());
+    if (j > i) {
+      out.push_back(path.substr(i, j - i));
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
+// The DOS form of a host directory component: its 8.3 name, or the name
+// upper-cased as it is when no 8.3 name can be formed (such a component is
+// still found again, by the exact match of the lookup).
+std::string dos_component_of(const std::string& host_name) {
+  return dos_name_of(host_name).value_or(upper_ascii(host_name));
+}
+
+// The entry of host directory dir that a DOS name component names: an entry
+// whose own name, upper-cased, equals the component wins over one whose
+// derived 8.3 name does; among equals the smallest host name is taken, so
+// the choice does not depend on the order of the directory.
+Result<std::optional<std::string>> find_entry(const std::string& dir,
+                                              const std::string& component) {
+  if (component.empty()) {
+    return {};
+  }
+  if (stat_of(join_host(dir, component))) {
+    return {component, {}};
+  }
+  DirStream stream(::opendir(dir.c_str()));
+  if (!stream) {
+    return {{}, fault_from_errno(errno, Missing::kPath)};
+  }
+  const std::string wanted = upper_ascii(component);
+  const std::optional<std::string> key = dos_name_of(component);
+  std::optional<std::string> exact;
+  std::optional<std::string> derived;
+  const auto keep_smallest = [](std::optional<std::string>& slot,
+                                const std::string& name) {
+    if (!slot || name < *slot) {
+      slot = name;
+    }
+  };
+  while (const dirent* e = ::readdir(stream.get())) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    if (upper_ascii(name) == wanted) {
+      keep_smallest(exact, name);
+    } else if (key && dos_name_of(name) == key) {
+      keep_smallest(derived, name);
+    }
+  }
+  return {exact ? exact : derived, {}};
+}
+
+// A file call's target: the host directory, the DOS last component and the
+// host entry it names, if there is one.
+struct Target {
+  std::string dir;
+  std::string component;
+  std::optional<std::string> entry;
+
+  [[nodiscard]] std::string host_path() const {
+    return join_host(dir, entry.value_or(component));
+  }
+};
+
+// A screen for a standard output that is not a terminal: nothing is drawn.
+class NullScreen final : public Screen {
+ public:
+  [[nodiscard]] int columns() const override { return 80; }
+  [[nodiscard]] int rows() const override { return 25; }
+  Position cursor() override { return Position{1, 1}; }
+  void put(int /*row*/, int /*column*/, std::uint8_t /*code*/,
+           std::uint8_t /*attribute*/) override {}
+  void scroll_up(int /*top*/, int /*bottom*/,
+                 std::uint8_t /*attribute*/) override {}
+  void clear(int /*top*/, int /*bottom*/, std::uint8_t /*attribute*/) override {
+  }
+  void move_cursor(int /*row*/, int /*column*/) override {}
+  void bell() override {}
+  void flush() override {}
+};
+
+// Writes all of bytes to fd, retrying partial writes; errors are dropped
+// (standard output that cannot be written has nowhere to report to).
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+class LinuxHost final : public Host {
+ public:
+  LinuxHost(int argc, char** argv);
+  ~LinuxHost() override { flush_output(); }
+  LinuxHost(const LinuxHost&) = delete;
+  LinuxHost& operator=(const LinuxHost&) = delete;
+
+  std::string command_tail() override { return tail_; }
+
+  Result<Handle> open_file(std::string_view path, OpenMode mode) override;
+  Result<Handle> create_file(std::string_view path) override;
+  Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) override;
+  Result<std::size_t> write(Handle h,
+                            std::span<const std::uint8_t> buf) override;
+  Result<std::int64_t> seek(Handle h, std::int64_t offset,
+                            Whence whence) override;
+  Fault truncate(Handle h) override;
+  Fault close(Handle h) override;
+  bool is_device(Handle h) override;
+  Fault delete_file(std::string_view path) override;
+  Result<std::vector<std::string>> find_files(
+      std::string_view pattern) override;
+
+  char current_drive() override { return 'C'; }
+  Result<std::string> current_directory(char drive) override;
+  Fault make_directory(std::string_view name) override;
+  Fault remove_directory(std::string_view name) override;
+  Fault change_directory(std::string_view name) override;
+
+  DateTime now() override;
+  std::vector<std::string> environment() override;
+  Fault run_program(std::string_view path, std::string_view tail) override;
+
+  Screen& screen() override {
+    return terminal_ ? static_cast<Screen&>(*terminal_) : null_screen_;
+  }
+  bool stdout_is_console() override { return stdout_console_; }
+  void write_stdout(std::string_view bytes) override;
+  bool stdin_is_console() override { return stdin_console_; }
+  std::optional<std::string> poll_key() override;
+  std::optional<std::uint8_t> read_stdin_byte() override;
+  void discard_keys() override;
+  void pause_briefly() override;
+  void finish() override;
+
+ private:
+  // A DOS path as components from the root: an optional "C:", "\" or "/"
+  // between components, relative names taken from the current directory,
+  // "." and ".." resolved. Another drive is an unknown unit.
+  Result<Components> dos_components(std::string_view name) const;
+  // The host directory that DOS directory components name.
+  Result<std::string> host_directory(const Components& parts,
+                                     std::size_t count) const;
+  // The target of a file call on a DOS full name.
+  Result<Target> locate(std::string_view path) const;
+  // The current directory as DOS components.
+  [[nodiscard]] Components dos_current() const;
+  // The descriptor behind a handle, or nothing.
+  [[nodiscard]] int fd_of(Handle h) const;
+  Result<Handle> adopt(int fd);
+  // Where a program to run is on the host.
+  Result<std::string> program_file(std::string_view path) const;
+  void flush_output();
+
+  std::string tail_;
+  std::map<Handle, Descriptor> files_;
+  std::string output_;
+  std::vector<std::uint8_t> input_;
+  std::size_t input_pos_ = 0;
+  bool stdout_console_;
+  bool stdin_console_;
+  std::unique_ptr<Terminal> terminal_;
+  NullScreen null_screen_;
+};
+
+LinuxHost::LinuxHost(int argc, char** argv)
+    : stdout_console_(::isatty(STDOUT_FILENO) == 1),
+      stdin_console_(::isatty(STDIN_FILENO) == 1) {
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) {
+      tail_ += ' ';
+    }
+    tail_ += argv[i];
+  }
+  tail_ = tail_.substr(0, tail_.find('\r'));
+  if (stdout_console_) {
+    terminal_ = std::make_unique<Terminal>(STDOUT_FILENO, STDIN_FILENO);
+  }
+  // A reader that went away must not end the program with a signal: the
+  // exit status is always 0. Started programs get the default back.
+  std::signal(SIGPIPE, SIG_IGN);
+  output_.reserve(kOutputBufferSize);
+}
+
+Components LinuxHost::dos_current() const {
+  Components out;
+  for (const std::string& part : split_host(current_host_directory())) {
+    out.push_back(dos_component_of(part));
+  }
+  return out;
+}
+
+Result<Components> LinuxHost::dos_components(std::string_view name) const {
+  if (name.size() >= 2 && name[1] == ':') {
+    if (name[0] != 'C' && name[0] != 'c') {
+      return {{}, Fault::Crit(Critical::kUnknownUnit)};
+    }
+    name.remove_prefix(2);
+  }
+  if (name.empty()) {
+    return {{}, Fault::Code(kPathNotFound)};
+  }
+  Components parts;
+  if (!is_separator(name.front())) {
+    parts = dos_current();
+  }
+  std::size_t i = 0;
+  while (i < name.size()) {
+    std::size_t j = i;
+    while (j < name.size() && !is_separator(name[j])) {
+      ++j;
+    }
+    const std::string part(name.substr(i, j - i));
+    if (part == "..") {
+      if (parts.empty()) {
+        return {{}, Fault::Code(kPathNotFound)};
+      }
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  return {parts, {}};
+}
+
+Result<std::string> LinuxHost::host_directory(const Components& parts,
+                                              std::size_t count) const {
+  // A path through the current directory starts there, so that its
+  // components need not be found again (and cannot be found wrongly).
+  const std::string cwd = current_host_directory();
+  const Components cwd_host = split_host(cwd);
+  std::string dir = "/";
+  std::size_t i = 0;
+  if (!cwd.empty() && cwd_host.size() <= count) {
+    bool same = true;
+    for (std::size_t k = 0; k < cwd_host.size() && same; ++k) {
+      same = upper_ascii(parts[k]) == dos_component_of(cwd_host[k]);
+    }
+    if (same) {
+      dir = cwd;
+      i = cwd_host.size();
+    }
+  }
+  for (; i < count; ++i) {
+    const auto found = find_entry(dir, parts[i]);
+    if (!found.ok()) {
+      return {{}, found.fault};
+    }
+    if (!found.value || !is_directory(join_host(dir, *found.value))) {
+      return {{}, Fault::Code(kPathNotFound)};
+    }
+    dir = join_host(dir, *found.value);
+  }
+  return {dir, {}};
+}
+
+Result<Target> LinuxHost::locate(std::string_view path) const {
+  const auto parts = dos_components(path);
+  if (!parts.ok()) {
+    return {{}, parts.fault};
+  }
+  if (parts.value.empty()) {
+    // The root directory itself.
+    return {{}, Fault::Code(kAccessDenied)};
+  }
+  const std::size_t count = parts.value.size() - 1;
+  const auto dir = host_directory(parts.value, count);
+  if (!dir.ok()) {
+    return {{}, dir.fault};
+  }
+  Target t{dir.value, parts.value.back(), std::nullopt};
+  if (!is_null_device(t.component)) {
+    const auto found = find_entry(t.dir, t.component);
+    if (!found.ok()) {
+      return {{}, found.fault};
+    }
+    t.entry = found.value;
+  }
+  return {t, {}};
+}
+
+int LinuxHost::fd_of(Handle h) const {
+  const auto it = files_.find(h);
+  return it == files_.end() ? -1 : it->second.get();
+}
+
+Result<Handle> LinuxHost::adopt(int fd) {
+  if (fd < 0) {
+    return {-1, fault_from_errno(errno)};
+  }
+  files_.emplace(fd, Descriptor(fd));
+  return {fd, {}};
+}
+
+Result<Handle> LinuxHost::open_file(std::string_view path, OpenMode mode) {
+  const auto t = locate(path);
+  if (!t.ok()) {
+    return {-1, t.fault};
+  }
+  int flags = O_RDONLY;
+  if (mode == OpenMode::kWrite) {
+    flags = O_WRONLY;
+  } else if (mode == OpenMode::kReadWrite) {
+    flags = O_RDWR;
+  }
+  if (is_null_device(t.value.component)) {
+    return adopt(::open("/dev/null", flags | O_CLOEXEC));
+  }
+  if (!t.value.entry) {
+    return {-1, Fault::Code(kFileNotFound)};
+  }
+  const std::string host_path = t.value.host_path();
+  const auto st = stat_of(host_path);
+  if (!st) {
+    return {-1, fault_from_errno(errno)};
+  }
+  if (S_ISDIR(st->st_mode) ||
+      (mode != OpenMode::kRead && read_only(*st, host_path))) {
+    return {-1, Fault::Code(kAccessDenied)};
+  }
+  return adopt(::open(host_path.c_str(), flags | O_CLOEXEC));
+}
+
+Result<Handle> LinuxHost::create_file(std::string_view path) {
+  const auto t = locate(path);
+  if (!t.ok()) {
+    return {-1, t.fault};
+  }
+  if (is_null_device(t.value.component)) {
+    return adopt(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  }
+  std::string host_path;
+  if (t.value.entry) {
+    host_path = t.value.host_path();
+    const auto st = stat_of(host_path);
+    if (st && (S_ISDIR(st->st_mode) || read_only(*st, host_path))) {
+      return {-1, Fault::Code(kAccessDenied)};
+    }
+  } else {
+    // A new file gets the name as DOS holds it: upper case, 8.3.
+    const auto name = dos_name_of(t.value.component);
+    if (!name) {
+      return {-1, Fault::Code(kPathNotFound)};
+    }
+    host_path = join_host(t.value.dir, *name);
+  }
+  const int fd =
+      ::open(host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return {-1, fault_from_errno(errno, Missing::kPath)};
+  }
+  return adopt(fd);
+}
+
+Result<std::size_t> LinuxHost::read(Handle h, std::span<std::uint8_t> buf) {
+  const int fd = fd_of(h);
+  if (fd < 0) {
+    return {0, Fault::Code(kInvalidHandle)};
+  }
+  for (;;) {
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n >= 0) {
+      return {static_cast<std::size_t>(n), {}};
+    }
+    if (errno != EINTR) {
+      // A descriptor opened for writing only is DOS's access denied.
+      const int err = errno == EBADF ? EACCES : errno;
+      return {0, fault_from_errno(err, Missing::kFile, is_device(h))};
+    }
+  }
+}
+
+Result<std::size_t> LinuxHost::write(Handle h,
+                                     std::span<const std::uint8_t> buf) {
+  const int fd = fd_of(h);
+  if (fd < 0) {
+    return {0, Fault::Code(kInvalidHandle)};
+  }
+  std::size_t done = 0;
+  while (done < buf.size()) {
+    const ssize_t n = ::write(fd, buf.data() + done, buf.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n == 0 || errno == ENOSPC || errno == EDQUOT) {
+      break;  // the disk is full: a short write
+    }
+    const int err = errno == EBADF ? EACCES : errno;
+    return {done, fault_from_errno(err, Missing::kFile, is_device(h))};
+  }
+  return {done, {}};
+}
+
+Result<std::int64_t> LinuxHost::seek(Handle h, std::int64_t offset,
+                                     Whence whence) {
+  const int fd = fd_of(h);
+  if (fd < 0) {
+    return {0, Fault::Code(kInvalidHandle)};
+  }
+  int how = SEEK_SET;
+  if (whence == Whence::kCurrent) {
+    how = SEEK_CUR;
+  } else if (whence == Whence::kEnd) {
+    how = SEEK_END;
+  }
+  const off_t pos = ::lseek(fd, static_cast<off_t>(offset), how);
+  if (pos < 0) {
+    if (errno == EINVAL) {
+      return {0, Fault::Code(kSeekError)};
+    }
+    return {0, fault_from_errno(errno, Missing::kFile, is_device(h))};
+  }
+  return {static_cast<std::int64_t>(pos), {}};
+}
+
+Fault LinuxHost::truncate(Handle h) {
+  const int fd = fd_of(h);
+  if (fd < 0) {
+    return Fault::Code(kInvalidHandle);
+  }
+  if (is_device(h)) {
+    return {};
+  }
+  const off_t pos = ::lseek(fd, 0, SEEK_CUR);
+  if (pos < 0 || ::ftruncate(fd, pos) != 0) {
+    const int err = errno == EINVAL || errno == EBADF ? EACCES : errno;
+    return fault_from_errno(err);
+  }
+  return {};
+}
+
+Fault LinuxHost::close(Handle h) {
+  const auto it = files_.find(h);
+  if (it == files_.end()) {
+    return Fault::Code(kInvalidHandle);
+  }
+  const bool device = is_device(h);
+  const int err = it->second.close();
+  files_.erase(it);
+  return fault_from_errno(err, Missing::kFile, device);
+}
+
+bool LinuxHost::is_device(Handle h) {
+  const int fd = fd_of(h);
+  struct stat st {};
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+Fault LinuxHost::delete_file(std::string_view path) {
+  const auto t = locate(path);
+  if (!t.ok()) {
+    return t.fault;
+  }
+  if (is_null_device(t.value.component)) {
+    return Fault::Code(kAccessDenied);
+  }
+  if (!t.value.entry) {
+    return Fault::Code(kFileNotFound);
+  }
+  const std::string host_path = t.value.host_path();
+  const auto st = stat_of(host_path);
+  if (st && (S_ISDIR(st->st_mode) || read_only(*st, host_path))) {
+    return Fault::Code(kAccessDenied);
+  }
+  if (::unlink(host_path.c_str()) != 0) {
+    return fault_from_errno(errno);
+  }
+  return {};
+}
+
+Result<std::vector<std::string>> LinuxHost::find_files(
+    std::string_view pattern) {
+  const auto parts = dos_components(pattern);
+  if (!parts.ok()) {
+    return {{}, parts.fault};
+  }
+  if (parts.value.empty()) {
+    return {};
+  }
+  const std::size_t count = parts.value.size() - 1;
+  const auto dir = host_directory(parts.value, count);
+  if (!dir.ok()) {
+    return {{}, dir.fault};
+  }
+  DirStream stream(::opendir(dir.value.c_str()));
+  if (!stream) {
+    return {{}, fault_from_errno(errno, Missing::kPath)};
+  }
+  const std::string prefix =
+      "C:\\" + join_dos(parts.value, count) + (count > 0 ? "\\" : "");
+  const std::string& wanted = parts.value.back();
+  std::vector<std::string> out;
+  while (const dirent* e = ::readdir(stream.get())) {
+    const std::string name = e->d_name;
+    const auto dos = dos_name_of(name);
+    if (!dos || !wildcard_match(wanted, *dos)) {
+      continue;
+    }
+    const auto st = stat_of(join_host(dir.value, name));
+    if (st && S_ISREG(st->st_mode)) {
+      out.push_back(prefix + *dos);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return {out, {}};
+}
+
+Result<std::string> LinuxHost::current_directory(char drive) {
+  if (drive != 'C' && drive != 'c') {
+    return {{}, Fault::Crit(Critical::kUnknownUnit)};
+  }
+  if (current_host_directory().empty()) {
+    return {{}, fault_from_errno(errno, Missing::kPath)};
+  }
+  const Components parts = dos_current();
+  return {join_dos(parts, parts.size()), {}};
+}
+
+Fault LinuxHost::make_directory(std::string_view name) {
+  const auto parts = dos_components(name);
+  if (!parts.ok()) {
+    return parts.fault;
+  }
+  if (parts.value.empty()) {
+    return Fault::Code(kAccessDenied);  // the root exists
+  }
+  const std::size_t count = parts.value.size() - 1;
+  const auto dir = host_directory(parts.value, count);
+  if (!dir.ok()) {
+    return dir.fault;
+  }
+  const auto existing = find_entry(dir.value, parts.value.back());
+  if (!existing.ok()) {
+    return existing.fault;
+  }
+  if (existing.value) {
+    return Fault::Code(kAccessDenied);
+  }
+  // DOS stores the name upper-cased and cut to 8.3.
+  const auto dos = dos_name_of(parts.value.back());
+  if (!dos) {
+    return Fault::Code(kPathNotFound);
+  }
+  if (::mkdir(join_host(dir.value, *dos).c_str(), 0777) != 0) {
+    return fault_from_errno(errno, Missing::kPath);
+  }
+  return {};
+}
+
+Fault LinuxHost::remove_directory(std::string_view name) {
+  const auto parts = dos_components(name);
+  if (!parts.ok()) {
+    return parts.fault;
+  }
+  const auto dir = host_directory(parts.value, parts.value.size());
+  if (!dir.ok()) {
+    return dir.fault;
+  }
+  // DOS refuses to remove the current directory; an ancestor of it (the
+  // root included) cannot be empty, but Linux would also refuse it busy.
+  std::vector<char> real(PATH_MAX + 1);
+  const std::string target =
+      ::realpath(dir.value.c_str(), real.data()) != nullptr ? real.data()
+                                                            : dir.value;
+  const std::string cwd = current_host_directory();
+  if (target == "/" || cwd == target || cwd.rfind(target + "/", 0) == 0) {
+    return Fault::Code(kCurrentDirectory);
+  }
+  if (::rmdir(dir.value.c_str()) != 0) {
+    return fault_from_errno(errno, Missing::kPath);
+  }
+  return {};
+}
+
+Fault LinuxHost::change_directory(std::string_view name) {
+  const auto parts = dos_components(name);
+  if (!parts.ok()) {
+    return parts.fault;
+  }
+  const auto dir = host_directory(parts.value, parts.value.size());
+  if (!dir.ok()) {
+    return dir.fault;
+  }
+  if (::chdir(dir.value.c_str()) != 0) {
+    return fault_from_errno(errno, Missing::kPath);
+  }
+  return {};
+}
+
+DateTime LinuxHost::now() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  ::localtime_r(&ts.tv_sec, &local);
+  return DateTime{local.tm_year + 1900,
+                  local.tm_mon + 1,
+                  local.tm_mday,
+                  local.tm_hour,
+                  local.tm_min,
+                  local.tm_sec,
+                  static_cast<int>(ts.tv_nsec / 10'000'000)};
+}
+
+std::vector<std::string> LinuxHost::environment() {
+  std::vector<std::string> out;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    out.emplace_back(*e);
+  }
+  return out;
+}
+
+Result<std::string> LinuxHost::program_file(std::string_view path) const {
+  if (!path.empty() && path.front() == '/') {
+    return {std::string(path), {}};
+  }
+  const auto t = locate(path);
+  if (t.ok() && t.value.entry) {
+    return {t.value.host_path(), {}};
+  }
+  // The interpreter in the root of C: that Linux does not have: our own
+  // stand-in, installed beside the running program.
+  const auto parts = dos_components(path);
+  if (parts.ok() && parts.value.size() == 1 &&
+      upper_ascii(parts.value.front()) == kInterpreterName) {
+    std::vector<char> self(PATH_MAX + 1);
+    const ssize_t n = ::readlink("/proc/self/exe", self.data(), PATH_MAX);
+    if (n > 0) {
+      const std::string exe(self.data(), static_cast<std::size_t>(n));
+      return {exe.substr(0, exe.rfind('/') + 1) + kStandInInterpreter, {}};
+    }
+  }
+  return {{}, t.ok() ? Fault::Code(kFileNotFound) : t.fault};
+}
+
+Fault LinuxHost::run_program(std::string_view path, std::string_view tail) {
+  flush_output();
+  screen().flush();
+  const auto program = program_file(path);
+  if (!program.ok()) {
+    return program.fault;
+  }
+  std::vector<std::string> args{program.value};
+  if (!tail.empty()) {
+    args.emplace_back(tail);  // the command tail is one argument
+  }
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (std::string& a : args) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, program.value.c_str(), nullptr, &attr,
+                               argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    return fault_from_errno(rc);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return {};
+}
+
+void LinuxHost::flush_output() {
+  write_all(STDOUT_FILENO, output_);
+  output_.clear();
+}
+
+void LinuxHost::write_stdout(std::string_view bytes) {
+  if (output_.size() + bytes.size() > kOutputBufferSize) {
+    flush_output();
+  }
+  if (bytes.size() >= kOutputBufferSize) {
+    write_all(STDOUT_FILENO, bytes);
+    return;
+  }
+  output_.append(bytes);
+}
+
+std::optional<std::string> LinuxHost::poll_key() {
+  if (terminal_) {
+    return terminal_->poll_key();
+  }
+  // Standard output is redirected but a key may still come from standard
+  // input: one byte when it is there, else nothing after a short wait.
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&p, 1, kPollMilliseconds) <= 0 || (p.revents & POLLIN) == 0) {
+    return std::nullopt;
+  }
+  const auto byte = read_stdin_byte();
+  if (!byte) {
+    return std::nullopt;
+  }
+  return std::string(1, static_cast<char>(*byte));
+}
+
+std::optional<std::uint8_t> LinuxHost::read_stdin_byte() {
+  if (input_pos_ >= input_.size()) {
+    input_.resize(kInputBufferSize);
+    ssize_t n = 0;
+    do {
+      n = ::read(STDIN_FILENO, input_.data(), input_.size());
+    } while (n < 0 && errno == EINTR);
+    input_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    input_pos_ = 0;
+    if (input_.empty()) {
+      return std::nullopt;
+    }
+  }
+  return input_[input_pos_++];
+}
+
+void LinuxHost::discard_keys() {
+  if (terminal_) {
+    terminal_->discard_keys();
+  }
+}
+
+void LinuxHost::pause_briefly() {
+  timespec pause{0, kPauseNanoseconds};
+  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+void LinuxHost::finish() {
+  flush_output();
+  if (terminal_) {
+    terminal_->flush();
+    terminal_->restore();
+  }
+  // A change of directory outlasts the program through this file, which the
+  // shell functions read to change into the directory themselves.
+  const char* cwd_file = std::getenv(kCwdFileVariable);
+  if (cwd_file != nullptr && *cwd_file != '\0') {
+    Descriptor fd(
+        ::open(cwd_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() >= 0) {
+      write_all(fd.get(), current_host_directory() + "\n");
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Host> make_linux_host(int argc, char** argv) {
+  return std::make_unique<LinuxHost>(argc, argv);
 }
 
 }  // namespace host

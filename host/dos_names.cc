@@ -1,0 +1,118 @@
+// The DOS name rules as the Linux host applies them to host entries, and
+// DOS wildcard matching against 8.3 names.
+#include "host/dos_names.h"
+
+#include <cstddef>
+
+namespace host {
+
+namespace {
+
+constexpr std::size_t kBaseWidth = 8;
+constexpr std::size_t kExtensionWidth = 3;
+
+bool refused_byte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b < 32) {
+    return true;
+  }
+  constexpr std::string_view kRefused = "\"*+,/:;<=>?[\\]|";
+  return kRefused.find(c) != std::string_view::npos;
+}
+
+void drop_trailing_blanks(std::string& s) {
+  while (!s.empty() && s.back() == ' ') {
+    s.pop_back();
+  }
+}
+
+// A name as two blank-padded fields, 8 + 3 bytes, as directories hold it.
+std::string padded_fields(std::string_view name) {
+  const auto dot = name.find('.');
+  std::string base(name.substr(0, dot));
+  std::string ext(dot == std::string_view::npos ? "" : name.substr(dot + 1));
+  base.resize(kBaseWidth, ' ');
+  ext.resize(kExtensionWidth, ' ');
+  return base + ext;
+}
+
+std::string expanded_field(std::string_view field, std::size_t width) {
+  std::string out(field);
+  const auto star = out.find('*');
+  if (star != std::string::npos) {
+    out = out.substr(0, star) + std::string(width, '?');
+  }
+  out.resize(width, ' ');
+  return out;
+}
+
+}  // namespace
+
+std::string upper_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> dos_name_of(std::string_view component) {
+  if (component.empty() || component.front() == '.') {
+    return std::nullopt;
+  }
+  std::string base;
+  std::string ext;
+  bool in_extension = false;
+  for (const char c : component) {
+    if (refused_byte(c)) {
+      return std::nullopt;
+    }
+    if (c == '.') {
+      if (in_extension) {
+        return std::nullopt;
+      }
+      in_extension = true;
+      continue;
+    }
+    if (!in_extension && base.size() == kBaseWidth) {
+      in_extension = true;
+    }
+    std::string& field = in_extension ? ext : base;
+    if (!in_extension || ext.size() < kExtensionWidth) {
+      field.push_back(c);
+    }
+  }
+  drop_trailing_blanks(base);
+  drop_trailing_blanks(ext);
+  if (base.empty()) {
+    return std::nullopt;
+  }
+  return upper_ascii(ext.empty() ? base : base + "." + ext);
+}
+
+bool is_null_device(std::string_view component) {
+  const std::string name = upper_ascii(component);
+  const std::string_view base =
+      std::string_view(name).substr(0, name.find('.'));
+  return base.substr(0, base.find_last_not_of(' ') + 1) == "NUL";
+}
+
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+  const auto dot = pattern.find('.');
+  const std::string p =
+      expanded_field(pattern.substr(0, dot), kBaseWidth) +
+      expanded_field(
+          dot == std::string_view::npos ? "" : pattern.substr(dot + 1),
+          kExtensionWidth);
+  const std::string n = padded_fields(name);
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (p[i] != '?' && p[i] != n[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace host

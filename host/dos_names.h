@@ -1,0 +1,37 @@
+// DOS names over host names: the 8.3 name a host entry is seen under, the
+// form in which the file system compares names, the NUL device, and DOS
+// wildcard matching.
+#ifndef HOST_DOS_NAMES_H_
+#define HOST_DOS_NAMES_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// a to z become A to Z; every other byte stays.
+std::string upper_ascii(std::string_view s);
+
+// The 8.3 name that the DOS name rules make of one name component:
+// upper-cased, a base of up to eight bytes (a ninth byte starts the
+// extension), an extension of up to three (further bytes dropped), blanks at
+// the end of base and extension not counted ("report.text" is REPORT.TEX,
+// "abcdefghij" is ABCDEFGH.IJ). Nothing when the rules refuse the name: a
+// leading dot, a second dot, a byte below 32, one of "*+,/:;<=>?[\]| or an
+// empty base. Such host entries are invisible under their derived name.
+std::optional<std::string> dos_name_of(std::string_view component);
+
+// True for the NUL device: a component whose base is NUL, with any
+// extension ("NUL", "NUL.TXT"), in any directory, as DOS finds devices.
+bool is_null_device(std::string_view component);
+
+// DOS matching of a pattern of the last component against an 8.3 name: both
+// are padded with blanks to 8 and 3 bytes; "*" fills the rest of its field
+// with "?", and "?" matches any byte, the padding included (so "A?" matches
+// A and AB, "*" only names without an extension, "*.*" every name).
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+}  // namespace host
+
+#endif  // HOST_DOS_NAMES_H_

@@ -1,0 +1,31 @@
+// The one place where a Linux errno becomes what DOS would have reported:
+// a DOS error code or a critical-error kind.
+#ifndef HOST_ERRNO_FAULTS_H_
+#define HOST_ERRNO_FAULTS_H_
+
+#include <cstdint>
+
+#include "host/host.h"
+
+namespace host {
+
+// DOS's seek error, for a position before the start of a file.
+inline constexpr std::uint16_t kSeekError = 25;
+// DOS's invalid handle.
+inline constexpr std::uint16_t kInvalidHandle = 6;
+
+// What a missing entry (ENOENT) means for the call that met it: the file
+// itself (2, file not found) or the directory being worked on (3, path not
+// found).
+enum class Missing : std::uint8_t { kFile, kPath };
+
+// The refusal for err (0 gives success). on_device marks faults met on a
+// character device rather than a disk file. ENOSPC here is a creation that
+// found no room (82); a write that meets it is a short write instead and
+// does not come here.
+Fault fault_from_errno(int err, Missing missing = Missing::kFile,
+                       bool on_device = false);
+
+}  // namespace host
+
+#endif  // HOST_ERRNO_FAULTS_H_
