@@ -42,12 +42,14 @@ class Candidates {
  public:
   Candidates(std::string_view bytes, std::uint8_t first, std::size_t last)
       : bytes_(bytes), last_(last), upper_(static_cast<char>(first)) {
-    if (first >= 'A' && first <= 'Z') {
-      lower_ = static_cast<char>(first + 0x20);
-      has_lower_ = true;
+    if (first >= 'a' && first <= 'z') {
+      return;  // no byte raised to upper case is a lower-case letter
     }
     next_upper_ = search(upper_, 0);
-    next_lower_ = has_lower_ ? search(lower_, 0) : kNone;
+    if (first >= 'A' && first <= 'Z') {
+      lower_ = static_cast<char>(first + 0x20);
+      next_lower_ = search(lower_, 0);
+    }
   }
 
   // The first candidate at or after from, kNone when there is none.
@@ -76,7 +78,6 @@ class Candidates {
   std::size_t last_;
   char upper_;
   char lower_ = 0;
-  bool has_lower_ = false;
   // The next place of each case at or after the last from; kNone once
   // there is none left (never below a from, so never searched again).
   std::size_t next_upper_ = kNone;

@@ -1,0 +1,158 @@
+// The matching rules of the find and replace, one line at a time, and both
+// passes over a copy on the in-memory host: line ends, empty lines, Ctrl-Z.
+#include "txtswap/line_rewriting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/files.h"
+#include "common/test_support.h"
+#include "txtswap/state.h"
+
+namespace txtswap {
+namespace {
+
+using common::error_of;
+using common::Text;
+
+class RewriteLineTest : public common::RuntimeTest {
+ protected:
+  std::string rewrite(const std::string& line, const std::string& find,
+                      const std::string& replacement) {
+    Text output;
+    rewrite_line(Text(line), Text(find), Text(replacement), output);
+    return std::string(output.view());
+  }
+};
+
+struct RewriteCase {
+  const char* what;
+  std::string line;
+  std::string find;
+  std::string replacement;
+  std::string expected;
+};
+
+TEST_F(RewriteLineTest, MatchingRules) {
+  const RewriteCase cases[] = {
+      {"every match, bytes between kept", "abcb", "B", "XY", "aXYcXY"},
+      {"matches do not overlap", "AAA", "AA", "R", "RA"},
+      {"no match past the end of the line", "xAB", "ABC", "R", "xAB"},
+      {"find text longer than the line", "ab", "ABCD", "R", "ab"},
+      {"lower, mixed and upper case all match", "foo Foo fOO FOO", "FOO", "BAR",
+       "BAR BAR BAR BAR"},
+      {"the rest of the line keeps its case", "\\\\myserver\\apps",
+       "\\\\MYSERVER\\", "\\\\NEWSERVER\\", "\\\\NEWSERVER\\apps"},
+      {"a failed candidate does not skip a match", "AAB", "AB", "R", "AR"},
+      {"candidates of both cases in turn", "aXaXAb", "AB", "R", "aXaXR"},
+      {"a match at the very end", "xxab", "AB", "R", "xxR"},
+      {"a replacement with a leading blank", "xay", "A", " Z Z", "x Z Zy"},
+      {"only a to z are folded", "a{b", "A[B", "R", "a{b"},
+      {"bytes 128 to 255 are not folded", "\xe4x\xc4x", "\xc4X", "R", "\xe4xR"},
+      {"a lower-case find text never matches a letter", "abc", "b", "R", "abc"},
+      {"an empty line stays empty", "", "A", "R", ""},
+      {"control bytes match as they are", "a\tb\x01", "\tB\x01", "R", "aR"},
+  };
+  for (const RewriteCase& c : cases) {
+    EXPECT_EQ(rewrite(c.line, c.find, c.replacement), c.expected) << c.what;
+  }
+}
+
+TEST_F(RewriteLineTest, LongLineInOnePass) {
+  const std::string line(20000, 'a');
+  EXPECT_EQ(rewrite(line, "A", "B"), std::string(20000, 'B'));
+}
+
+TEST_F(RewriteLineTest, EmptyFindTextFillsTheStore) {
+  EXPECT_EQ(error_of([&] { rewrite("X", "", "R"); }), 14);
+  EXPECT_EQ(error_of([&] { EXPECT_EQ(rewrite("", "", "R"), ""); }), 0);
+}
+
+TEST_F(RewriteLineTest, GrowingLineRunsOutOfStoreBeforeTheLengthLimit) {
+  const std::string line(20000, 'a');
+  EXPECT_EQ(error_of([&] { rewrite(line, "A", "XY"); }), 14);
+}
+
+// The copy and the target on the in-memory host, in C:\WORK.
+class PassTest : public common::RuntimeTest {
+ protected:
+  static constexpr const char* kCopy = "C:\\WORK\\~TXTSWAP.TMP";
+  static constexpr const char* kTarget = "C:\\WORK\\T.TXT";
+
+  std::string replace(const std::string& copy, const std::string& find,
+                      const std::string& replacement) {
+    host_.add_file(kCopy, copy);
+    host_.add_file(kTarget, "old");
+    common::open_input(kCopyName, kCopyChannel);
+    common::open_output("T.TXT", kTargetChannel);
+    replace_lines(Text(find), Text(replacement));
+    common::close_all();
+    return host_.file(kTarget).value_or("<none>");
+  }
+  std::string remove_blanks(const std::string& copy) {
+    host_.add_file(kCopy, copy);
+    host_.add_file(kTarget, "old");
+    remove_blank_lines("T.TXT");
+    EXPECT_EQ(host_.open_handles(), 0);
+    return host_.file(kTarget).value_or("<none>");
+  }
+};
+
+struct PassCase {
+  const char* what;
+  std::string copy;
+  std::string replaced;  // find A, replacement Z
+  std::string without_blanks;
+};
+
+TEST_F(PassTest, LineEndsOfBothPasses) {
+  const PassCase cases[] = {
+      {"CR LF lines", "a\r\nb\r\n", "Z\r\nb\r\n", "a\r\nb\r\n"},
+      {"a last line without a line end", "a\r\nab", "Z\r\nZb\r\n",
+       "a\r\nab\r\n"},
+      {"a Ctrl-Z and what follows it are dropped",
+       "a\r\n\x1a"
+       "a\r\n",
+       "Z\r\n", "a\r\n"},
+      {"CR alone ends a line", "a\rb", "Z\r\nb\r\n", "a\r\nb\r\n"},
+      {"LF alone stays in the line", "a\nA\r\n", "Z\nZ\r\n", "a\nA\r\n"},
+      {"empty lines: kept by the one, dropped by the other",
+       "\r\nA\r\n\r\n\r\nb", "\r\nZ\r\n\r\n\r\nb\r\n", "A\r\nb\r\n"},
+      {"a line of blanks or tabs is not empty", "A\r\n\r\n   \r\n\t\r\nB",
+       "Z\r\n\r\n   \r\n\t\r\nB\r\n", "A\r\n   \r\n\t\r\nB\r\n"},
+      {"an empty copy leaves the target empty", "", "", ""},
+  };
+  for (const PassCase& c : cases) {
+    EXPECT_EQ(replace(c.copy, "A", "Z"), c.replaced) << c.what;
+    EXPECT_EQ(remove_blanks(c.copy), c.without_blanks) << c.what;
+  }
+}
+
+TEST_F(PassTest, EmptyFindTextIsRefusedBeforeTheTargetIsOpened) {
+  host_.add_file(kCopy, "\r\nX\r\n");
+  host_.add_file(kTarget, "\r\nX\r\n");
+  common::open_input(kCopyName, kCopyChannel);
+  EXPECT_EQ(error_of([] { refuse_endless_rewrite(Text(), "R"); }), 14);
+  common::close_all();
+  EXPECT_EQ(host_.file(kTarget), "\r\nX\r\n");
+}
+
+TEST_F(PassTest, EmptyFindTextOnEmptyLinesRewritesFromTheStart) {
+  host_.add_file(kCopy, "\r\n\n");
+  common::open_input(kCopyName, kCopyChannel);
+  EXPECT_EQ(error_of([] { refuse_endless_rewrite(Text(), "R"); }), 14);
+  common::close_all();
+
+  host_.add_file(kCopy, "\r\n\r\n");
+  host_.add_file(kTarget, "old");
+  common::open_input(kCopyName, kCopyChannel);
+  refuse_endless_rewrite(Text(), "R");
+  common::open_output("T.TXT", kTargetChannel);
+  replace_lines(Text(), "R");
+  common::close_all();
+  EXPECT_EQ(host_.file(kTarget), "\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace txtswap
