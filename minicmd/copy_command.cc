@@ -1,0 +1,259 @@
+// COPY: the sources found by their DOS names, each copy written to a
+// temporary file beside its destination and renamed over it when whole.
+#include "minicmd/copy_command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <system_error>
+
+#include "minicmd/dos_paths.h"
+
+namespace minicmd {
+
+namespace {
+
+// One destination file and what goes into it.
+struct Job {
+  std::vector<std::string> sources;  // host paths, copied one after another
+  std::string destination;           // host path
+};
+
+std::string count_line(std::size_t copied) {
+  const std::string n = std::to_string(copied);
+  const std::size_t width = 9;
+  return std::string(n.size() < width ? width - n.size() : 0, ' ') + n +
+         " file(s) copied";
+}
+
+std::string reason(int error) { return std::generic_category().message(error); }
+
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool has_wildcard(const std::string& name) {
+  return name.find_first_of("*?") != std::string::npos;
+}
+
+std::string last_entry(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+std::string directory_part(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The host files a source names: the matches of a pattern, or the one
+// ordinary file of that name; empty when there is none.
+std::vector<std::string> find_sources(const std::string& source) {
+  if (has_wildcard(source)) {
+    const auto split = host_directory_and_last(source);
+    if (!split) {
+      return {};
+    }
+    return matching_files(split->first, split->second);
+  }
+  const auto path = host_path(source, true);
+  struct stat st {};
+  if (!path || ::stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return {};
+  }
+  return {*path};
+}
+
+// The temporary file a copy is written to, in the destination's directory
+// so that the rename over the destination cannot cross file systems. Its
+// name begins with a dot, which no DOS name can, so no program sees it. It
+// is removed when it goes unless `keep` is called after the rename.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& directory) {
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+      path_ = join_path(directory, ".minicmd." + std::to_string(::getpid()) +
+                                       "." + std::to_string(attempt));
+      fd_ =
+          ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ < 0 && errno != EEXIST) {
+        break;
+      }
+    }
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    if (!kept_) {
+      ::unlink(path_.c_str());
+    }
+  }
+
+  [[nodiscard]] bool opened() const { return fd_ >= 0; }
+  [[nodiscard]] int fd() const { return fd_; }
+  [[nodiscard]] const std::string& path() const { return path_; }
+  // Closes the file; false (errno set) when the last writes failed.
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool kept_ = false;
+};
+
+bool write_all(int fd, const char* bytes, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, bytes, n);
+    if (w < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    bytes += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// Appends the bytes of one file; false (errno set) when a read or a write
+// fails.
+bool append_file(const std::string& source, int out) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    return false;
+  }
+  std::array<char, 65536> buffer{};
+  bool ok = true;
+  for (;;) {
+    const ssize_t r = ::read(in, buffer.data(), buffer.size());
+    if (r < 0 && errno == EINTR) {
+      continue;
+    }
+    if (r <= 0) {
+      ok = r == 0;
+      break;
+    }
+    if (!write_all(out, buffer.data(), static_cast<std::size_t>(r))) {
+      ok = false;
+      break;
+    }
+  }
+  const int saved = errno;
+  ::close(in);
+  errno = saved;
+  return ok;
+}
+
+// Why a job must not start, leaving everything as it was; nothing when it
+// may.
+std::optional<std::string> refusal(const Job& job, const std::string& shown) {
+  struct stat dst {};
+  const bool exists = ::lstat(job.destination.c_str(), &dst) == 0;
+  for (const std::string& source : job.sources) {
+    struct stat src {};
+    if (::stat(source.c_str(), &src) != 0 ||
+        ::access(source.c_str(), R_OK) != 0) {
+      return "Access denied - " + last_entry(source);
+    }
+    if (exists && !S_ISLNK(dst.st_mode) && src.st_dev == dst.st_dev &&
+        src.st_ino == dst.st_ino) {
+      return "A file cannot be copied onto itself - " + shown;
+    }
+  }
+  if (exists && S_ISDIR(dst.st_mode)) {
+    return "A directory cannot be replaced by a file - " + shown;
+  }
+  if (exists && S_ISREG(dst.st_mode) &&
+      ::access(job.destination.c_str(), W_OK) != 0) {
+    return "Access denied - " + shown;
+  }
+  return std::nullopt;
+}
+
+// Runs one job; the message of its failure, nothing when it succeeded.
+std::optional<std::string> run_job(const Job& job, const std::string& shown) {
+  if (auto refused = refusal(job, shown)) {
+    return refused;
+  }
+  TemporaryFile temp(directory_part(job.destination));
+  bool ok = temp.opened();
+  for (std::size_t i = 0; ok && i < job.sources.size(); ++i) {
+    ok = append_file(job.sources[i], temp.fd());
+  }
+  ok = ok && temp.close();
+  ok = ok && ::rename(temp.path().c_str(), job.destination.c_str()) == 0;
+  if (ok) {
+    temp.keep();
+    return std::nullopt;
+  }
+  const int error = errno;
+  // An older destination must not pass for the copy that failed.
+  ::unlink(job.destination.c_str());
+  return "The copy to " + shown + " could not be finished (" + reason(error) +
+         ")";
+}
+
+}  // namespace
+
+Outcome copy_command(const std::vector<std::string>& arguments) {
+  if (arguments.empty() || arguments.size() > 2) {
+    return {{"COPY takes a source and a destination"}, false};
+  }
+  const std::string& source = arguments[0];
+  const std::string destination = arguments.size() == 2 ? arguments[1] : ".";
+
+  const std::vector<std::string> sources = find_sources(source);
+  if (sources.empty()) {
+    return {{"File not found - " + source, count_line(0)}, false};
+  }
+  const auto target = host_path(destination, false);
+  if (!target) {
+    return {{"Path not found - " + destination, count_line(0)}, false};
+  }
+
+  std::vector<Job> jobs;
+  if (is_directory(*target)) {
+    // Into a directory: each file under its own name there.
+    for (const std::string& s : sources) {
+      const std::string name = last_entry(s);
+      jobs.push_back(Job{
+          {s}, join_path(*target, find_entry(*target, name).value_or(name))});
+    }
+  } else {
+    jobs.push_back(Job{sources, *target});
+  }
+
+  Outcome outcome;
+  std::size_t copied = 0;
+  for (const Job& job : jobs) {
+    const std::string shown = jobs.size() == 1 && !is_directory(*target)
+                                  ? destination
+                                  : job.destination;
+    if (auto failure = run_job(job, shown)) {
+      outcome.messages.push_back(*failure);
+    } else {
+      ++copied;
+    }
+  }
+  outcome.messages.push_back(count_line(copied));
+  outcome.succeeded = copied == jobs.size();
+  return outcome;
+}
+
+}  // namespace minicmd
