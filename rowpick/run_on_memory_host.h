@@ -1,0 +1,30 @@
+// For ROWPICK's unit tests: one whole run of the program on an in-memory
+// host whose current directory is C:\WORK, with the output on the stream.
+#ifndef ROWPICK_RUN_ON_MEMORY_HOST_H_
+#define ROWPICK_RUN_ON_MEMORY_HOST_H_
+
+#include <string>
+
+#include "common/runtime.h"
+#include "host/memory_host.h"
+#include "rowpick/main_routine.h"
+
+namespace rowpick {
+
+// A host with standard output redirected and C:\WORK current.
+inline void prepare(host::MemoryHost& host) {
+  host.set_current("WORK");
+  host.set_redirected(true, true);
+}
+
+// Runs ROWPICK with the tail on the host; returns what it wrote.
+inline std::string run_rowpick(host::MemoryHost& host, std::string tail) {
+  host.set_tail(std::move(tail));
+  common::run_program(host, common::ProgramInfo{"ROWPICK ", false},
+                      &main_routine);
+  return host.output();
+}
+
+}  // namespace rowpick
+
+#endif  // ROWPICK_RUN_ON_MEMORY_HOST_H_
