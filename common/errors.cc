@@ -64,7 +64,18 @@ constexpr std::array kErrorTexts = {
     ErrorEntry{kOutOfStackSpace, "Out of stack space"},
     ErrorEntry{kRuntimeInitialization, "Error during run-time initialization"},
     ErrorEntry{kOutOfMemoryAtStart, "Out of memory"},
+    ErrorEntry{kRequiresNewerSystem, "Requires DOS 2.10 or later"},
+    ErrorEntry{kMemoryArenaError, "DOS memory-arena error"},
+    ErrorEntry{kFarHeapCorrupt, "Far heap corrupt"},
 };
+
+// Thrown by `raise_error` for a failure while `fatal_report` closes the
+// channels: the report is already written, so the failure is passed over.
+struct FailureWhileReporting {};
+
+// The most channels that can be open; closing them all cannot fail more
+// often than this.
+constexpr int kMostChannels = 255;
 
 // Where `fatal_report` writes: standard output byte for byte; on the
 // console, through the screen so that the console keeps its place.
@@ -108,7 +119,9 @@ std::string hex4(std::uintptr_t v) {
 
 [[noreturn]] void report(std::uint16_t number, std::uintptr_t address) {
   Runtime& rt = runtime();
+  rt.errors.current = number;
   rt.errors.handler_running = true;  // nothing is trapped from here on
+  rt.errors.reporting = true;
   ReportWriter out(rt);
   out.line_end();
   out.text(error_text(number));
@@ -129,10 +142,13 @@ std::string hex4(std::uintptr_t v) {
     out.text(hex4(address >> 16U) + ":" + hex4(address));
   }
   out.line_end();
-  try {
-    close_all();
-  } catch (const ProgramEnd&) {
-    throw;
+  // A channel that fails to close is given up; the others still close.
+  for (int attempt = 0; attempt <= kMostChannels; ++attempt) {
+    try {
+      close_all();
+      break;
+    } catch (const FailureWhileReporting&) {  // NOLINT(bugprone-empty-catch)
+    }
   }
   if (placed && !rt.console.redirected && rt.host->stdin_is_console()) {
     out.line_end();
@@ -156,6 +172,9 @@ void raise_error(std::uint16_t number) {
   const auto address =
       reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));  // NOLINT
   ErrorState& es = rt.errors;
+  if (es.reporting) {
+    throw FailureWhileReporting{};
+  }
   es.current = number;
   if (number > 255 || es.handler == nullptr || es.handler_running) {
     report(number, address);

@@ -13,8 +13,12 @@ namespace common {
 // Internal conditions: never handed to a handler, always `fatal_report`.
 inline constexpr std::uint16_t kStringSpaceCorrupt = 256;
 inline constexpr std::uint16_t kOutOfStackSpace = 257;
+// Start-up and memory refusals: reported without a place.
 inline constexpr std::uint16_t kRuntimeInitialization = 258;
 inline constexpr std::uint16_t kOutOfMemoryAtStart = 259;
+inline constexpr std::uint16_t kRequiresNewerSystem = 260;
+inline constexpr std::uint16_t kMemoryArenaError = 261;
+inline constexpr std::uint16_t kFarHeapCorrupt = 262;
 
 // The program's error handler: no arguments, no result. It leaves through
 // `end_program` or `resume_retry`.

@@ -29,6 +29,7 @@ struct ErrorState {
   std::uint16_t current = 0;
   std::uint32_t line = 0;
   bool handler_running = false;
+  bool reporting = false;      // `fatal_report` is writing its report
   std::uintptr_t address = 0;  // the failing point, for `fatal_report`
 };
 

@@ -104,11 +104,16 @@ class MemoryHost final : public Host {
     stdin_pos_ = 0;
   }
   void queue_key(std::string key) { keys_.push_back(std::move(key)); }
+  // A key pressed only after the program threw away the keys typed ahead:
+  // it becomes readable at the next `discard_keys`.
+  void queue_late_key(std::string key) { late_keys_.push_back(std::move(key)); }
   // Bytes free on the disk; a write beyond them is short. Default: plenty.
   void set_disk_free(std::size_t bytes) { disk_free_ = bytes; }
   // Makes every call of a kind fail with a fault; with a path, only calls
   // on that full name (or directory name) fail.
   void fail(Call call, Fault fault, std::string path = {});
+  // As `fail` for opens, but only for opens in one mode.
+  void fail_open(OpenMode mode, Fault fault, std::string path = {});
   void clear_faults() { faults_.clear(); }
   // What a started program does; by default it is not found (code 2).
   std::function<Fault(std::string_view path, std::string_view tail)> on_run;
@@ -157,7 +162,10 @@ class MemoryHost final : public Host {
   bool stdin_is_console() override { return stdin_console_; }
   std::optional<std::string> poll_key() override;
   std::optional<std::uint8_t> read_stdin_byte() override;
-  void discard_keys() override { keys_.clear(); }
+  void discard_keys() override {
+    keys_ = std::move(late_keys_);
+    late_keys_.clear();
+  }
   void pause_briefly() override {}
   void finish() override { ++finished_; }
 
@@ -173,7 +181,8 @@ class MemoryHost final : public Host {
     bool device = false;
   };
 
-  std::optional<Fault> injected(Call call, const std::string& path) const;
+  std::optional<Fault> injected(Call call, const std::string& path,
+                                std::optional<OpenMode> mode = {}) const;
   // A DOS name made absolute and upper case: "C:\DIR\NAME".
   Result<std::string> resolve(std::string_view name) const;
   [[nodiscard]] static std::string parent_of(const std::string& full);
@@ -192,11 +201,13 @@ class MemoryHost final : public Host {
   std::string stdin_;
   std::size_t stdin_pos_ = 0;
   std::deque<std::string> keys_;
+  std::deque<std::string> late_keys_;
   std::size_t disk_free_ = static_cast<std::size_t>(1) << 40U;
   struct Injected {
     Call call;
     Fault fault;
     std::string path;
+    std::optional<OpenMode> mode;  // opens only: none means every mode
   };
   std::vector<Injected> faults_;
   std::string stdout_;
