@@ -23,7 +23,9 @@ std::string upper_ascii(std::string_view s);
 std::optional<std::string> dos_name_of(std::string_view component);
 
 // True for the NUL device: a component whose base is NUL, with any
-// extension ("NUL", "NUL.TXT"), in any directory, as DOS finds devices.
+// extension ("NUL", "NUL.TXT"), in any directory that exists, as DOS finds
+// devices ("C:\DIR\NUL" names the device only when DIR exists). The other
+// DOS device names (CON, PRN, AUX, COM1, LPT1...) are ordinary names here.
 bool is_null_device(std::string_view component);
 
 // DOS matching of a pattern of the last component against an 8.3 name: both

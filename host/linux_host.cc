@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -263,7 +264,7 @@ class LinuxHost final : public Host {
   Fault run_program(std::string_view path, std::string_view tail) override;
 
   Screen& screen() override {
-    return terminal_ ? static_cast<Screen&>(*terminal_) : null_screen_;
+    return stdout_console_ ? static_cast<Screen&>(terminal()) : null_screen_;
   }
   bool stdout_is_console() override { return stdout_console_; }
   void write_stdout(std::string_view bytes) override;
@@ -292,6 +293,9 @@ class LinuxHost final : public Host {
   // Where a program to run is on the host.
   Result<std::string> program_file(std::string_view path) const;
   void flush_output();
+  // The terminal, set up when first needed (only when standard output is
+  // one), so that a host that never draws leaves the terminal alone.
+  Terminal& terminal();
 
   std::string tail_;
   std::map<Handle, Descriptor> files_;
@@ -314,9 +318,6 @@ LinuxHost::LinuxHost(int argc, char** argv)
     tail_ += argv[i];
   }
   tail_ = tail_.substr(0, tail_.find('\r'));
-  if (stdout_console_) {
-    terminal_ = std::make_unique<Terminal>(STDOUT_FILENO, STDIN_FILENO);
-  }
   // A reader that went away must not end the program with a signal: the
   // exit status is always 0. Started programs get the default back.
   std::signal(SIGPIPE, SIG_IGN);
@@ -775,12 +776,20 @@ Result<std::string> LinuxHost::program_file(std::string_view path) const {
       return {exe.substr(0, exe.rfind('/') + 1) + kStandInInterpreter, {}};
     }
   }
-  return {{}, t.ok() ? Fault::Code(kFileNotFound) : t.fault};
+  if (t.ok()) {
+    return {{}, Fault::Code(kFileNotFound)};
+  }
+  if (t.fault.critical == Critical::kUnknownUnit) {
+    return {{}, Fault::Code(kInvalidDrive)};
+  }
+  return {{}, t.fault};
 }
 
 Fault LinuxHost::run_program(std::string_view path, std::string_view tail) {
   flush_output();
-  screen().flush();
+  if (terminal_) {
+    terminal_->flush();
+  }
   const auto program = program_file(path);
   if (!program.ok()) {
     return program.fault;
@@ -832,9 +841,16 @@ void LinuxHost::write_stdout(std::string_view bytes) {
   output_.append(bytes);
 }
 
+Terminal& LinuxHost::terminal() {
+  if (!terminal_) {
+    terminal_ = std::make_unique<Terminal>(STDOUT_FILENO, STDIN_FILENO);
+  }
+  return *terminal_;
+}
+
 std::optional<std::string> LinuxHost::poll_key() {
-  if (terminal_) {
-    return terminal_->poll_key();
+  if (stdout_console_) {
+    return terminal().poll_key();
   }
   // Standard output is redirected but a key may still come from standard
   // input: one byte when it is there, else nothing after a short wait.
@@ -866,8 +882,10 @@ std::optional<std::uint8_t> LinuxHost::read_stdin_byte() {
 }
 
 void LinuxHost::discard_keys() {
-  if (terminal_) {
-    terminal_->discard_keys();
+  if (stdout_console_) {
+    terminal().discard_keys();
+  } else if (stdin_console_) {
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
   }
 }
 

@@ -1,0 +1,74 @@
+// The 8.3 names host entries are seen under, and DOS wildcard matching.
+#include "host/dos_names.h"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+TEST(DosNameOf, DerivesTheEightThreeName) {
+  const struct {
+    const char* host;
+    const char* dos;
+  } cases[] = {
+      {"config.sys", "CONFIG.SYS"},
+      {"report.text", "REPORT.TEX"},
+      {"abcdefghij", "ABCDEFGH.IJ"},
+      {"abcdefgh.ij", "ABCDEFGH.IJ"},
+      {"readme ", "README"},
+      {"Mixed.Bat", "MIXED.BAT"},
+      {"abc.", "ABC"},
+      {"x y.t t", "X Y.T T"},
+      {"build-linuxhost", "BUILD-LI.NUX"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dos_name_of(c.host), std::optional<std::string>(c.dos)) << c.host;
+  }
+}
+
+TEST(DosNameOf, NamesTheRulesRefuseAreInvisible) {
+  for (const char* name :
+       {".profile", "archive.tar.gz", "abcdefghi.txt", "a+b", "semi;colon",
+        "star*", "tab\tname", " ", " .txt", "[x]", "a|b", "q\"uote", ""}) {
+    EXPECT_EQ(dos_name_of(name), std::nullopt) << name;
+  }
+}
+
+TEST(IsNullDevice, AnyExtensionAndTrailingBlanks) {
+  EXPECT_TRUE(is_null_device("NUL"));
+  EXPECT_TRUE(is_null_device("nul.txt"));
+  EXPECT_TRUE(is_null_device("NUL "));
+  EXPECT_FALSE(is_null_device("NULL"));
+  EXPECT_FALSE(is_null_device("ANUL"));
+}
+
+TEST(WildcardMatch, DosFieldSemantics) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.*", "README", true},
+      {"*.*", "A.TXT", true},
+      {"*", "README", true},
+      {"*", "A.TXT", false},
+      {"*.TXT", "A.TXT", true},
+      {"*.TXT", "A.TX", false},
+      {"A*.TXT", "ABC.TXT", true},
+      {"A*B.TXT", "AXYZ.TXT", true},
+      {"?.TXT", "A.TXT", true},
+      {"?.TXT", "AB.TXT", false},
+      {"AB?.T?", "AB.T", true},
+      {"AB?.T?", "ABC.TX", true},
+      {"A.*", "A", true},
+      {"A.*", "AB.C", false},
+      {"REPORT.TEX", "REPORT.TEX", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wildcard_match(c.pattern, c.name), c.match)
+        << c.pattern << " vs " << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace host
