@@ -1,0 +1,40 @@
+// The program-wide values of DAYDIR, in one place: the date layout read from
+// the command tail, the log record last built and the directory name. The
+// directory action and the failure handler share them for the whole run.
+#ifndef DAYDIR_STATE_H_
+#define DAYDIR_STATE_H_
+
+#include <cstdint>
+
+#include "common/text.h"
+
+namespace daydir {
+
+// The channel the log is written on, by the action and by the handler.
+inline constexpr int kLogChannel = 1;
+
+// Where day, month and year stand in the name (1 to 3, 0 = not in the
+// format) and how wide each is written (0 = never set).
+struct DateLayout {
+  std::int16_t day_order = 0;
+  std::int16_t day_width = 0;
+  std::int16_t month_order = 0;
+  std::int16_t month_width = 0;
+  std::int16_t year_order = 0;
+  std::int16_t year_width = 0;
+};
+
+struct ProgramValues {
+  DateLayout layout;
+  // The record last built for the log.
+  common::Text message_text;
+  // The name built from the date; the handler gives it a numbered suffix.
+  common::Text directory_name;
+};
+
+// The values of the running program; reset at the start of each run.
+ProgramValues& values();
+
+}  // namespace daydir
+
+#endif  // DAYDIR_STATE_H_
