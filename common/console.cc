@@ -29,45 +29,67 @@ void show_cursor() {
   screen().move_cursor(c.row, std::min(c.column, c.width));
 }
 
+// A new line on the screen: column 1, the next row, or a scroll of rows 1
+// to 24 when the cursor is on row 24 or 25.
+void new_line_on_screen() {
+  Console& c = con();
+  c.column = 1;
+  c.row = std::min(c.row, kTextAreaBottom);
+  if (c.row < kTextAreaBottom) {
+    ++c.row;
+  } else {
+    screen().scroll_up(1, kTextAreaBottom, c.attribute);
+  }
+}
+
 // A glyph at the cursor, after a new line when the row is full.
 void put_glyph(std::uint8_t code) {
   Console& c = con();
   if (c.column > c.width) {
-    console_new_line();
+    new_line_on_screen();
   }
   screen().put(c.row, c.column, code, c.attribute);
   ++c.column;
 }
 
-void put_on_stream(std::uint8_t byte) {
+// Bytes on the redirected standard output. Runs of bytes that go out
+// unchanged are written with one call; 13 and 10 become the pair 13, 10
+// and a zero byte is left out.
+void put_on_stream(std::string_view bytes) {
   Console& c = con();
-  switch (byte) {
-    case 0:
-      break;
-    case 10:
-    case 13:
-      the_host().write_stdout("\r\n");
-      break;
-    default: {
-      const char ch = static_cast<char>(byte);
-      the_host().write_stdout(std::string_view(&ch, 1));
-      break;
+  host::Host& h = the_host();
+  std::size_t run = 0;  // start of the bytes not yet written
+  const auto write_run = [&](std::size_t end) {
+    if (end > run) {
+      h.write_stdout(bytes.substr(run, end - run));
+    }
+    run = end + 1;
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    switch (static_cast<std::uint8_t>(bytes[i])) {
+      case 0:
+        write_run(i);
+        ++c.stream_column;
+        break;
+      case 10:
+      case 13:
+        write_run(i);
+        h.write_stdout("\r\n");
+        c.stream_column = 1;
+        break;
+      case 11:
+      case 12:
+        c.stream_column = 1;
+        break;
+      case 9:
+        c.stream_column = ((c.stream_column - 1) / kTabStop + 1) * kTabStop + 1;
+        break;
+      default:
+        ++c.stream_column;
+        break;
     }
   }
-  switch (byte) {
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-      c.stream_column = 1;
-      break;
-    case 9:
-      c.stream_column = ((c.stream_column - 1) / kTabStop + 1) * kTabStop + 1;
-      break;
-    default:
-      ++c.stream_column;
-      break;
-  }
+  write_run(bytes.size());
 }
 
 // The cursor-moving control bytes 28 to 31. Column 81 counts as the last
@@ -111,7 +133,7 @@ void put_on_screen(std::uint8_t byte) {
   switch (byte) {
     case 7:
       screen().bell();
-      return;
+      break;
     case 9:
       do {
         put_glyph(' ');
@@ -119,8 +141,8 @@ void put_on_screen(std::uint8_t byte) {
       break;
     case 10:
     case 13:
-      console_new_line();
-      return;
+      new_line_on_screen();
+      break;
     case 11:
       c.row = 1;
       c.column = 1;
@@ -140,7 +162,6 @@ void put_on_screen(std::uint8_t byte) {
       put_glyph(byte);
       break;
   }
-  show_cursor();
 }
 
 // The column an item starts from: the screen's, or the stream's.
@@ -149,10 +170,17 @@ int current_column() {
   return c.redirected ? c.stream_column : c.column;
 }
 
+// Every byte of an item through `console_put`; the visible cursor is moved
+// once, after the last.
 void put_bytes(std::string_view bytes) {
-  for (const char ch : bytes) {
-    console_put(static_cast<std::uint8_t>(ch));
+  if (con().redirected) {
+    put_on_stream(bytes);
+    return;
   }
+  for (const char ch : bytes) {
+    put_on_screen(static_cast<std::uint8_t>(ch));
+  }
+  show_cursor();
 }
 
 // One item of a print list: a new line first when it does not fit in the
@@ -206,11 +234,8 @@ void console_start() {
 }
 
 void console_put(std::uint8_t byte) {
-  if (con().redirected) {
-    put_on_stream(byte);
-  } else {
-    put_on_screen(byte);
-  }
+  const char ch = static_cast<char>(byte);
+  put_bytes(std::string_view(&ch, 1));
 }
 
 void console_new_line() {
@@ -220,13 +245,7 @@ void console_new_line() {
     c.stream_column = 1;
     return;
   }
-  c.column = 1;
-  c.row = std::min(c.row, kTextAreaBottom);
-  if (c.row < kTextAreaBottom) {
-    ++c.row;
-  } else {
-    screen().scroll_up(1, kTextAreaBottom, c.attribute);
-  }
+  new_line_on_screen();
   show_cursor();
 }
 
@@ -247,9 +266,7 @@ void tab_to(int n) {
     console_new_line();
     blanks = target;
   }
-  for (int i = 0; i < blanks; ++i) {
-    console_put(' ');
-  }
+  put_bytes(std::string(static_cast<std::size_t>(blanks), ' '));
 }
 
 void print_using(const Text& picture,
@@ -303,15 +320,15 @@ void set_row(int row) {
 
 Text wait_key() {
   host::Host& h = the_host();
+  if (!con().redirected) {
+    screen().flush();  // what was printed is seen before the key is taken
+  }
   if (!h.stdin_is_console()) {
     const auto byte = h.read_stdin_byte();
     if (!byte) {
       end_program();
     }
     return Text(std::string(1, static_cast<char>(*byte)));
-  }
-  if (!con().redirected) {
-    screen().flush();
   }
   const auto key = h.poll_key();
   return key ? Text(*key) : Text();

@@ -1,32 +1,734 @@
-// The text screen and keyboard on a real terminal (first cut: plain output).
+// The 80 by 25 screen drawn on a real terminal with cursor moves and SGR
+// colours, and the keyboard read from it in raw, no-echo mode while a key is
+// awaited. Output is gathered and written in one system call per flush.
+//
+// Rows: the 25 screen rows are a band of the terminal's rows. On a terminal
+// of 25 rows they are its rows. On a taller one the band starts at the row
+// where the cursor stood when the program started and ends no lower than
+// the terminal's last row, so output starts at the cursor as usual and row
+// 25 is never below the bottom. On a shorter one the band ends on the last
+// row and its top rows lie above the terminal and are not shown. A scroll of
+// rows 1 to 24 scrolls the terminal from its top row down to the band's row
+// 24: what stood above the band moves up with it (into the terminal's
+// history) instead of being overwritten, and the band's row 25 stays. Columns
+// beyond the 80th are never written; a terminal narrower than 80 columns
+// gives a screen as wide as it is.
 #include "host/terminal.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "host/cp437.h"
 
 namespace host {
 
-struct Terminal::State {
-  int out_fd;
-  int in_fd;
+namespace {
+
+constexpr int kModelRows = 25;
+constexpr int kModelColumns = 80;
+constexpr int kCursorQueryMilliseconds = 100;
+constexpr int kKeyPollMilliseconds = 50;
+// How long the rest of an escape sequence or a UTF-8 character may take.
+constexpr int kSequenceMilliseconds = 30;
+constexpr std::size_t kFlushThreshold = 1U << 16U;
+constexpr std::array<int, 3> kRestoringSignals = {SIGINT, SIGTERM, SIGHUP};
+
+// Colours back to the terminal's own, the scroll region reset without
+// moving the cursor (saved and restored around the reset, which homes it),
+// the cursor shown.
+constexpr std::string_view kSaneBytes =
+    "\x1b[0m\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[?25h";
+
+// What the signal handlers need to leave the terminal sane. It is filled in
+// before the handlers are installed; the handlers only read it.
+struct SignalRestore {
+  int out_fd = -1;      // the terminal to write kSaneBytes to
+  int termios_fd = -1;  // the descriptor whose mode was changed
+  termios saved{};      // its mode before the change
+  volatile std::sig_atomic_t termios_changed = 0;
+};
+SignalRestore g_signal_restore;  // NOLINT: reached from signal handlers
+
+extern "C" void restore_and_reraise(int signal_number) {
+  const SignalRestore& r = g_signal_restore;
+  if (r.out_fd >= 0) {
+    std::size_t done = 0;
+    while (done < kSaneBytes.size()) {
+      const ssize_t n =
+          ::write(r.out_fd, kSaneBytes.data() + done, kSaneBytes.size() - done);
+      if (n <= 0 && errno != EINTR) {
+        break;
+      }
+      done += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+  }
+  if (r.termios_changed != 0) {
+    ::tcsetattr(r.termios_fd, TCSANOW, &r.saved);
+  }
+  // SA_RESETHAND has put back the default action: raised again, the signal
+  // ends the process as it would have without this handler.
+  ::raise(signal_number);
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return;  // the terminal went away: nothing more can be shown
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void append_number(std::string& out, int n) {
+  std::array<char, 12> digits{};
+  const auto end = std::to_chars(digits.begin(), digits.end(), n).ptr;
+  out.append(digits.begin(), end);
+}
+
+// SGR for an attribute. Attribute 7 (light grey on black) is the terminal's
+// own colours, so that plain text stays readable on light terminals too;
+// the bright colours 8 to 15 are bold and the bright SGR colours; a
+// background of 0 is the terminal's own background.
+void append_sgr(std::string& out, std::uint8_t attribute) {
+  // PC colour order (blue first) to SGR order (red first).
+  constexpr std::array<char, 8> kSgrColour = {'0', '4', '2', '6',
+                                              '1', '5', '3', '7'};
+  const unsigned foreground = attribute & 0x0FU;
+  const unsigned background = (attribute >> 4U) & 0x07U;
+  out += "\x1b[0";
+  if (foreground >= 8) {
+    out += ";1";
+  }
+  if ((attribute & 0x80U) != 0) {
+    out += ";5";
+  }
+  if (foreground != 7 || background != 0) {
+    out += foreground >= 8 ? ";9" : ";3";
+    out += kSgrColour.at(foreground & 0x07U);
+  }
+  if (background != 0) {
+    out += ";4";
+    out += kSgrColour.at(background);
+  }
+  out += 'm';
+}
+
+int milliseconds_left(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return std::max(0, static_cast<int>(left.count()));
+}
+
+// A cursor position report, ESC [ row ; column R, somewhere in the bytes.
+struct PositionReport {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  int row = 0;
+  int column = 0;
 };
 
-Terminal::Terminal(int out_fd, int in_fd)
-    : state_(std::make_unique<State>(State{out_fd, in_fd})) {}
-Terminal::~Terminal() = default;
-int Terminal::columns() const { return 80; }
-int Terminal::rows() const { return 25; }
-Position Terminal::cursor() { return Position{1, 1}; }
-void Terminal::put(int, int, std::uint8_t code, std::uint8_t) {
-  const char c = static_cast<char>(code);
-  (void)!::write(state_->out_fd, &c, 1);
+std::optional<PositionReport> find_position_report(std::string_view bytes) {
+  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    PositionReport r{at, 0, 0, 0};
+    const char* p = bytes.data() + at + 2;
+    const char* end = bytes.data() + bytes.size();
+    auto [after_row, e1] = std::from_chars(p, end, r.row);
+    if (e1 != std::errc() || after_row == end || *after_row != ';') {
+      continue;
+    }
+    auto [after_column, e2] = std::from_chars(after_row + 1, end, r.column);
+    if (e2 != std::errc() || after_column == end || *after_column != 'R') {
+      continue;
+    }
+    r.length = static_cast<std::size_t>(after_column + 1 - (bytes.data() + at));
+    return r;
+  }
+  return std::nullopt;
 }
-void Terminal::scroll_up(int, int, std::uint8_t) {}
-void Terminal::clear(int, int, std::uint8_t) {}
-void Terminal::move_cursor(int, int) {}
-void Terminal::bell() {}
-void Terminal::flush() {}
-std::optional<std::string> Terminal::poll_key() { return std::nullopt; }
-void Terminal::discard_keys() {}
-void Terminal::restore() {}
+
+// A key decoded from the front of the bytes read: how many bytes it took
+// (0: the sequence is not complete yet) and the key ("" for a sequence
+// that stands for no key this keyboard has).
+struct Decoded {
+  std::size_t length = 0;
+  std::string key;
+};
+
+std::string scan_code(int code) {
+  return std::string{'\0', static_cast<char>(code)};
+}
+
+// PC scan codes of the keys that send ESC [ number ~.
+std::string tilde_key(int number) {
+  switch (number) {
+    case 1:
+    case 7:
+      return scan_code(71);  // home
+    case 2:
+      return scan_code(82);  // insert
+    case 3:
+      return scan_code(83);  // delete
+    case 4:
+    case 8:
+      return scan_code(79);  // end
+    case 5:
+      return scan_code(73);  // page up
+    case 6:
+      return scan_code(81);  // page down
+    case 23:
+      return scan_code(133);  // F11
+    case 24:
+      return scan_code(134);  // F12
+    default:
+      break;
+  }
+  if (number >= 11 && number <= 15) {
+    return scan_code(59 + number - 11);  // F1 to F5
+  }
+  if (number >= 17 && number <= 21) {
+    return scan_code(64 + number - 17);  // F6 to F10
+  }
+  return {};
+}
+
+// Keys named by the final letter of ESC [ ... or ESC O ...
+std::string letter_key(char letter) {
+  switch (letter) {
+    case 'A':
+      return scan_code(72);  // up
+    case 'B':
+      return scan_code(80);  // down
+    case 'C':
+      return scan_code(77);  // right
+    case 'D':
+      return scan_code(75);  // left
+    case 'H':
+      return scan_code(71);  // home
+    case 'F':
+      return scan_code(79);  // end
+    case 'P':
+    case 'Q':
+    case 'S':
+      return scan_code(59 + letter - 'P');  // F1, F2, F4
+    default:
+      return {};
+  }
+}
+
+Decoded decode_escape(std::string_view b) {
+  if (b.size() < 2) {
+    return {};
+  }
+  if (b[1] == 'O') {  // SS3: F1 to F4, cursor keys in application mode
+    if (b.size() < 3) {
+      return {};
+    }
+    return {3, b[2] == 'R' ? scan_code(61) : letter_key(b[2])};
+  }
+  if (b[1] != '[') {
+    return {1, "\x1b"};  // Escape itself, the next byte a key of its own
+  }
+  if (b.size() >= 3 && b[2] == '[') {  // the Linux console's F1 to F5
+    if (b.size() < 4) {
+      return {};
+    }
+    const bool f = b[3] >= 'A' && b[3] <= 'E';
+    return {4, f ? scan_code(59 + b[3] - 'A') : std::string()};
+  }
+  // CSI: parameter bytes, intermediate bytes, one final byte.
+  std::size_t i = 2;
+  while (i < b.size() && b[i] >= 0x20 && b[i] <= 0x3F) {
+    ++i;
+  }
+  if (i == b.size()) {
+    return {};
+  }
+  if (b[i] < 0x40 || b[i] > 0x7E) {
+    return {i, {}};  // broken off: dropped up to the stray byte
+  }
+  int number = 0;
+  std::from_chars(b.data() + 2, b.data() + i, number);
+  // A modifier (";5") does not change which key it is.
+  return {i + 1, b[i] == '~' ? tilde_key(number) : letter_key(b[i])};
+}
+
+// A UTF-8 character typed on the keyboard, as its code page 437 code.
+Decoded decode_utf8(std::string_view b) {
+  const auto lead = static_cast<unsigned char>(b[0]);
+  std::size_t length = 1;
+  char32_t cp = 0;
+  if ((lead & 0xE0U) == 0xC0U) {
+    length = 2;
+    cp = lead & 0x1FU;
+  } else if ((lead & 0xF0U) == 0xE0U) {
+    length = 3;
+    cp = lead & 0x0FU;
+  } else if ((lead & 0xF8U) == 0xF0U) {
+    length = 4;
+    cp = lead & 0x07U;
+  } else {
+    return {1, "?"};
+  }
+  if (b.size() < length) {
+    return {};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(b[i]);
+    if ((next & 0xC0U) != 0x80U) {
+      return {i, "?"};
+    }
+    cp = (cp << 6U) | (next & 0x3FU);
+  }
+  const auto code = cp437::code_of(cp);
+  return {length, std::string(1, static_cast<char>(code ? *code : '?'))};
+}
+
+}  // namespace
+
+struct Terminal::State {
+  int out_fd = -1;
+  int in_fd = -1;
+  bool out_tty = false;
+  bool in_tty = false;
+  bool utf8 = false;
+  int term_rows = kModelRows;
+  int term_columns = kModelColumns;
+  int columns = kModelColumns;  // of the screen: at most 80
+  int offset = 0;               // terminal row = screen row + offset
+
+  termios saved{};
+  bool raw = false;
+
+  // Output not yet written, and what the terminal has once it is.
+  std::string out;
+  int at_row = 0;  // terminal cursor; 0: not known
+  int at_column = 0;
+  int sgr = -1;        // attribute in effect; -1: not known
+  int region_top = 0;  // scroll region in effect; 0: none
+  int region_bottom = 0;
+  bool cursor_hidden = false;
+  bool cursor_moved = false;
+  bool touched = false;  // anything ever written
+  Position shown{1, 1};
+
+  std::string input;  // keyboard bytes read and not yet taken
+  std::array<struct sigaction, kRestoringSignals.size()> old_actions{};
+  std::array<bool, kRestoringSignals.size()> installed{};
+
+  [[nodiscard]] int terminal_row(int row) const { return row + offset; }
+  [[nodiscard]] bool visible(int terminal_row) const {
+    return terminal_row >= 1 && terminal_row <= term_rows;
+  }
+
+  void begin_output() {
+    touched = true;
+    if (!cursor_hidden) {
+      out += "\x1b[?25l";  // no cursor flicker while drawing
+      cursor_hidden = true;
+      at_row = 0;  // keys echoed since the last flush may have moved it
+    }
+  }
+
+  void go_to(int row, int column) {
+    if (row == at_row && column == at_column) {
+      return;
+    }
+    out += "\x1b[";
+    append_number(out, row);
+    out += ';';
+    append_number(out, column);
+    out += 'H';
+    at_row = row;
+    at_column = column;
+  }
+
+  void set_attribute(std::uint8_t attribute) {
+    if (sgr != attribute) {
+      append_sgr(out, attribute);
+      sgr = attribute;
+    }
+  }
+
+  // After the cursor moved `n` columns to the right from a known place.
+  void advance(int n) {
+    at_column += n;
+    if (at_column > term_columns) {
+      at_row = 0;  // past the last column, where terminals differ
+    }
+  }
+
+  void glyph(std::uint8_t code) {
+    if (utf8) {
+      out += cp437::utf8_glyph(code);
+    } else {
+      out += cp437::ascii_glyph(code);
+    }
+  }
+
+  void read_input(int timeout_ms) {
+    pollfd p{in_fd, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0 || (p.revents & POLLIN) == 0) {
+      return;
+    }
+    std::array<char, 256> buf{};
+    const ssize_t n = ::read(in_fd, buf.data(), buf.size());
+    if (n > 0) {
+      input.append(buf.data(), static_cast<std::size_t>(n));
+    }
+  }
+
+  void enter_raw() {
+    if (raw || !in_tty) {
+      return;
+    }
+    termios mode = saved;
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+    mode.c_cc[VMIN] = 0;
+    mode.c_cc[VTIME] = 0;
+    g_signal_restore.termios_fd = in_fd;
+    g_signal_restore.saved = saved;
+    g_signal_restore.termios_changed = 1;
+    ::tcsetattr(in_fd, TCSANOW, &mode);
+    raw = true;
+  }
+
+  void leave_raw() {
+    if (!raw) {
+      return;
+    }
+    ::tcsetattr(in_fd, TCSANOW, &saved);
+    g_signal_restore.termios_changed = 0;
+    raw = false;
+  }
+
+  std::optional<std::string> take_key();
+  std::optional<PositionReport> query_cursor();
+  void install_signal_handlers();
+  void remove_signal_handlers();
+};
+
+// The first whole key of the bytes read, reading a little more when a
+// sequence has only begun. Sequences of no known key are dropped.
+std::optional<std::string> Terminal::State::take_key() {
+  while (!input.empty()) {
+    const auto first = static_cast<unsigned char>(input[0]);
+    Decoded d;
+    if (first == 0x1B) {
+      d = decode_escape(input);
+      if (d.length == 0) {
+        read_input(kSequenceMilliseconds);
+        d = decode_escape(input);
+      }
+      if (d.length == 0) {
+        d = {1, "\x1b"};  // no more came: the Escape key
+      }
+    } else if (first >= 0x80 && utf8) {
+      d = decode_utf8(input);
+      if (d.length == 0) {
+        read_input(kSequenceMilliseconds);
+        d = decode_utf8(input);
+      }
+      if (d.length == 0) {
+        d = {input.size(), "?"};
+      }
+    } else if (first == 0x7F) {
+      d = {1, "\x08"};  // the Backspace key sends DEL here
+    } else {
+      d = {1, std::string(1, static_cast<char>(first))};
+    }
+    input.erase(0, d.length);
+    if (!d.key.empty()) {
+      return d.key;
+    }
+  }
+  return std::nullopt;
+}
+
+// Asks the terminal where its cursor is. Keys typed before the answer are
+// kept for `poll_key`. Nothing when the terminal does not answer in time.
+std::optional<PositionReport> Terminal::State::query_cursor() {
+  int fd = in_tty ? in_fd : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  termios before{};
+  std::optional<PositionReport> report;
+  if (::tcgetattr(fd, &before) == 0) {
+    termios mode = before;
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    mode.c_cc[VMIN] = 0;
+    mode.c_cc[VTIME] = 0;
+    g_signal_restore.termios_fd = fd;
+    g_signal_restore.saved = before;
+    g_signal_restore.termios_changed = 1;
+    ::tcsetattr(fd, TCSANOW, &mode);
+    write_all(out_fd, "\x1b[6n");
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(kCursorQueryMilliseconds);
+    for (;;) {
+      report = find_position_report(got);
+      const int left = milliseconds_left(deadline);
+      if (report || left == 0) {
+        break;
+      }
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, left) > 0 && (p.revents & POLLIN) != 0) {
+        std::array<char, 64> buf{};
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n > 0) {
+          got.append(buf.data(), static_cast<std::size_t>(n));
+        }
+      }
+    }
+    if (report) {
+      got.erase(report->start, report->length);
+    }
+    if (fd == in_fd) {
+      input += got;
+    }
+    ::tcsetattr(fd, TCSANOW, &before);
+    g_signal_restore.termios_changed = 0;
+  }
+  if (fd != in_fd) {
+    ::close(fd);
+  }
+  return report;
+}
+
+void Terminal::State::install_signal_handlers() {
+  g_signal_restore.out_fd = out_tty ? out_fd : -1;
+  for (std::size_t i = 0; i < kRestoringSignals.size(); ++i) {
+    struct sigaction action {};
+    if (::sigaction(kRestoringSignals.at(i), nullptr, &old_actions.at(i)) !=
+            0 ||
+        old_actions.at(i).sa_handler == SIG_IGN) {
+      continue;  // a signal ignored from the start stays ignored
+    }
+    action.sa_handler = &restore_and_reraise;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    installed.at(i) =
+        ::sigaction(kRestoringSignals.at(i), &action, nullptr) == 0;
+  }
+}
+
+void Terminal::State::remove_signal_handlers() {
+  for (std::size_t i = 0; i < kRestoringSignals.size(); ++i) {
+    if (installed.at(i)) {
+      ::sigaction(kRestoringSignals.at(i), &old_actions.at(i), nullptr);
+      installed.at(i) = false;
+    }
+  }
+  g_signal_restore.out_fd = -1;
+}
+
+Terminal::Terminal(int out_fd, int in_fd) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.out_fd = out_fd;
+  s.in_fd = in_fd;
+  s.out_tty = ::isatty(out_fd) == 1;
+  s.in_tty = ::isatty(in_fd) == 1 && ::tcgetattr(in_fd, &s.saved) == 0;
+  s.utf8 = cp437::locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                 std::getenv("LANG"));
+  winsize size{};
+  if (::ioctl(out_fd, TIOCGWINSZ, &size) == 0 ||
+      ::ioctl(in_fd, TIOCGWINSZ, &size) == 0) {
+    s.term_rows = size.ws_row >= 2 ? size.ws_row : kModelRows;
+    s.term_columns = size.ws_col > 0 ? size.ws_col : kModelColumns;
+  }
+  s.columns = std::min(s.term_columns, kModelColumns);
+  s.offset = s.term_rows - kModelRows;
+  if (s.out_tty || s.in_tty) {
+    s.install_signal_handlers();
+  }
+}
+
+Terminal::~Terminal() {
+  restore();
+  state_->remove_signal_handlers();
+}
+
+int Terminal::columns() const { return state_->columns; }
+
+int Terminal::rows() const { return kModelRows; }
+
+Position Terminal::cursor() {
+  State& s = *state_;
+  flush();
+  const auto report = s.out_tty ? s.query_cursor() : std::nullopt;
+  if (!report) {
+    // Where the cursor is cannot be known: two fresh lines at the bottom,
+    // the screen's row 24 on the terminal's row above its last.
+    if (s.out_tty) {
+      write_all(s.out_fd, "\r\n\r\n");
+    }
+    s.offset = s.term_rows - kModelRows;
+    return Position{kModelRows - 1, 1};
+  }
+  const int row = std::clamp(report->row, 1, s.term_rows);
+  s.offset = s.term_rows >= kModelRows
+                 ? std::min(s.term_rows - kModelRows, row - 1)
+                 : s.term_rows - kModelRows;
+  return Position{row - s.offset, std::clamp(report->column, 1, s.columns)};
+}
+
+void Terminal::put(int row, int column, std::uint8_t code,
+                   std::uint8_t attribute) {
+  State& s = *state_;
+  const int r = s.terminal_row(row);
+  if (!s.visible(r) || column < 1 || column > s.columns) {
+    return;
+  }
+  s.begin_output();
+  s.go_to(r, column);
+  s.set_attribute(attribute);
+  s.glyph(code);
+  s.advance(1);
+  if (s.out.size() >= kFlushThreshold) {
+    flush();
+  }
+}
+
+void Terminal::scroll_up(int top, int bottom, std::uint8_t attribute) {
+  State& s = *state_;
+  const int first = top == 1 ? 1 : std::max(1, s.terminal_row(top));
+  const int last = std::min(s.terminal_row(bottom), s.term_rows);
+  if (last < 1) {
+    return;  // none of it is on the terminal
+  }
+  if (last <= first) {
+    clear(bottom, bottom, attribute);
+    return;
+  }
+  s.begin_output();
+  if (s.region_top != first || s.region_bottom != last) {
+    s.out += "\x1b[";
+    append_number(s.out, first);
+    s.out += ';';
+    append_number(s.out, last);
+    s.out += 'r';
+    s.region_top = first;
+    s.region_bottom = last;
+    s.at_row = 0;  // setting the region moves the cursor
+  }
+  s.go_to(last, 1);
+  s.set_attribute(attribute);  // the new row takes the attribute's colours
+  s.out +=
+      "\x1b"
+      "D";  // index: on the bottom margin it scrolls
+}
+
+void Terminal::clear(int top, int bottom, std::uint8_t attribute) {
+  State& s = *state_;
+  const std::string blanks(static_cast<std::size_t>(s.columns), ' ');
+  for (int row = top; row <= bottom; ++row) {
+    const int r = s.terminal_row(row);
+    if (!s.visible(r)) {
+      continue;
+    }
+    s.begin_output();
+    s.go_to(r, 1);
+    s.set_attribute(attribute);
+    s.out += blanks;
+    s.advance(s.columns);
+  }
+}
+
+void Terminal::move_cursor(int row, int column) {
+  State& s = *state_;
+  s.shown = Position{row, column};
+  s.cursor_moved = true;
+}
+
+void Terminal::bell() {
+  State& s = *state_;
+  s.touched = true;
+  s.out += '\a';
+}
+
+void Terminal::flush() {
+  State& s = *state_;
+  if (s.out.empty() && !s.cursor_moved) {
+    return;
+  }
+  if (s.region_bottom != 0) {
+    s.out += "\x1b[r";
+    s.region_top = 0;
+    s.region_bottom = 0;
+    s.at_row = 0;
+  }
+  s.go_to(std::clamp(s.terminal_row(s.shown.row), 1, s.term_rows),
+          std::clamp(s.shown.column, 1, s.columns));
+  if (s.sgr != 7 && s.sgr != -1) {
+    s.out += "\x1b[0m";  // the terminal's own colours between flushes
+    s.sgr = 7;
+  }
+  if (s.cursor_hidden) {
+    s.out += "\x1b[?25h";
+    s.cursor_hidden = false;
+  }
+  s.touched = true;
+  s.cursor_moved = false;
+  write_all(s.out_fd, s.out);
+  s.out.clear();
+}
+
+std::optional<std::string> Terminal::poll_key() {
+  State& s = *state_;
+  if (!s.in_tty) {
+    ::poll(nullptr, 0, kKeyPollMilliseconds);
+    return std::nullopt;
+  }
+  s.enter_raw();
+  if (s.input.empty()) {
+    s.read_input(kKeyPollMilliseconds);
+  }
+  auto key = s.take_key();
+  if (key) {
+    s.leave_raw();  // the wait is over
+  }
+  return key;
+}
+
+void Terminal::discard_keys() {
+  State& s = *state_;
+  s.input.clear();
+  if (s.in_tty) {
+    ::tcflush(s.in_fd, TCIFLUSH);
+  }
+}
+
+void Terminal::restore() {
+  State& s = *state_;
+  flush();
+  s.leave_raw();
+  if (s.touched && s.out_tty) {
+    write_all(s.out_fd, kSaneBytes);
+    s.touched = false;
+    s.sgr = -1;
+  }
+}
 
 }  // namespace host
