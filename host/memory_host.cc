@@ -174,13 +174,20 @@ void MemoryHost::set_current(std::string dir) {
 }
 
 void MemoryHost::fail(Call call, Fault fault, std::string path) {
-  faults_.push_back(Injected{call, fault, path.empty() ? "" : upper(path)});
+  faults_.push_back(
+      Injected{call, fault, path.empty() ? "" : upper(path), std::nullopt});
 }
 
-std::optional<Fault> MemoryHost::injected(Call call,
-                                          const std::string& path) const {
+void MemoryHost::fail_open(OpenMode mode, Fault fault, std::string path) {
+  faults_.push_back(
+      Injected{Call::kOpen, fault, path.empty() ? "" : upper(path), mode});
+}
+
+std::optional<Fault> MemoryHost::injected(Call call, const std::string& path,
+                                          std::optional<OpenMode> mode) const {
   for (const Injected& f : faults_) {
-    if (f.call == call && (f.path.empty() || f.path == path)) {
+    if (f.call == call && (f.path.empty() || f.path == path) &&
+        (!f.mode || f.mode == mode)) {
       return f.fault;
     }
   }
@@ -240,7 +247,7 @@ Result<Handle> MemoryHost::open_file(std::string_view path, OpenMode mode) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  if (auto f = injected(Call::kOpen, r.value)) {
+  if (auto f = injected(Call::kOpen, r.value, mode)) {
     return {-1, *f};
   }
   const bool device = is_device_name(r.value);

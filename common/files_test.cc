@@ -1,0 +1,440 @@
+// Text-file channels on the in-memory host: line reading byte for byte,
+// the 512-byte output buffer, appending after the text, deleting, and every
+// numbered error of the channel operations with its injected fault.
+#include "common/files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+
+namespace common {
+namespace {
+
+using host::Call;
+using host::Critical;
+using host::Fault;
+
+const char* const kFile = "C:\\WORK\\A.TXT";
+
+class Files : public RuntimeTest {
+ protected:
+  // Every line of a file with the given bytes, read until `at_end`.
+  std::vector<std::string> lines_of(const std::string& bytes) {
+    host_.add_file(kFile, bytes);
+    open_input("A.TXT", 1);
+    std::vector<std::string> lines;
+    while (!at_end(1)) {
+      lines.emplace_back(read_line(1).view());
+    }
+    close_channel(1);
+    return lines;
+  }
+  std::string contents(const char* name = kFile) {
+    return host_.file(name).value_or("<none>");
+  }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(Files, ReadsLinesByteForByte) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\rB", {"A", "B"}},
+      {"A\nB\r\n", {"A\nB"}},
+      {"A\nB\nC\n", {"A\nB\nC\n"}},  // line feeds alone: one line
+      {"A\n\rB\r\n", {"A\n\rB"}},    // CR right after LF stays
+      {"A\n\r\rB", {"A\n\r", "B"}},
+      {"A\r\rB", {"A", "", "B"}},
+      {"A\r\n\r\n", {"A", ""}},
+      {"\r\n", {""}},
+      {std::string("A\0B\r\n\0", 7), {"AB", ""}},
+      {"A\tB\x01\x1b\xff", {"A\tB\x01\x1b\xff"}},
+      {"A\x1a"
+       "B\r\n",
+       {"A"}},
+      {"A\r\n\x1aJUNK\r\n", {"A"}},
+      {"A\r\x1a", {"A"}},
+      {"LAST", {"LAST"}},
+      {"", {}},
+      {"\x1a"
+       "A",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(lines_of(c.bytes), c.lines);
+  }
+}
+
+TEST_F(Files, LinesCrossTheReadBlocks) {
+  // Line ends at every place around the edge of the 64 KiB read block,
+  // and lines far longer than a 255-byte piece.
+  const std::size_t edge = 64 * 1024;
+  for (std::size_t at = edge - 2; at <= edge + 1; ++at) {
+    SCOPED_TRACE(at);
+    const std::string first(30000, 'a');
+    const std::string second(30000, 'b');
+    const std::string third(at - 60004, 'c');
+    EXPECT_EQ(lines_of(first + "\r\n" + second + "\r\n" + third + "\r\nD"),
+              (Lines{first, second, third, "D"}));
+    EXPECT_EQ(lines_of(first + "\r\n" + second + "\r\n" + third + "\n\rD"),
+              (Lines{first, second, third + "\n\rD"}));
+  }
+}
+
+TEST_F(Files, LineBeyondTheTextStoreIs14) {
+  host_.add_file(kFile, std::string(40000, 'x'));
+  open_input("A.TXT", 1);
+  EXPECT_EQ(error_of([] { read_line(1); }), 14);
+}
+
+TEST_F(Files, EndOfTheText) {
+  host_.add_file(kFile, "A\r\nB");
+  open_input("A.TXT", 1);
+  EXPECT_FALSE(at_end(1));
+  EXPECT_EQ(read_line(1), Text("A"));
+  EXPECT_FALSE(at_end(1));
+  EXPECT_EQ(read_line(1), Text("B"));
+  EXPECT_TRUE(at_end(1));
+  EXPECT_EQ(error_of([] { read_line(1); }), 62);
+  EXPECT_TRUE(at_end(1));
+}
+
+TEST_F(Files, ReadLineWithoutAtEnd) {
+  // Reading past the end raises 62 also when `at_end` was never asked.
+  host_.add_file(kFile, "A\r\n");
+  open_input("A.TXT", 1);
+  EXPECT_EQ(read_line(1), Text("A"));
+  EXPECT_EQ(error_of([] { read_line(1); }), 62);
+}
+
+TEST_F(Files, OutputReachesTheFileIn512ByteWriteOuts) {
+  host_.add_file(kFile, "OLD CONTENTS");
+  open_output("A.TXT", 2);
+  const Text line(std::string(100, 'x'));  // 102 bytes with its line end
+  for (int i = 0; i < 5; ++i) {
+    write_line(2, line);
+  }
+  // 510 bytes buffered: the old file is untouched.
+  EXPECT_EQ(contents(), "OLD CONTENTS");
+  EXPECT_EQ(host_.writes(), 0);
+  write_line(2, Text("yyyyyyyy"));  // 520 bytes: one write-out
+  EXPECT_EQ(host_.writes(), 1);
+  EXPECT_EQ(contents().size(), 512U);
+  close_channel(2);
+  EXPECT_EQ(host_.writes(), 2);
+  std::string expected;
+  for (int i = 0; i < 5; ++i) {
+    expected += std::string(100, 'x') + "\r\n";
+  }
+  EXPECT_EQ(contents(), expected + "yyyyyyyy\r\n");
+  EXPECT_EQ(host_.open_handles(), 0);
+}
+
+TEST_F(Files, LongLineIsWrittenOutWhole) {
+  open_output("A.TXT", 1);
+  write_line(1, Text(std::string(1500, 'z')));
+  EXPECT_EQ(host_.writes(), 2);
+  EXPECT_EQ(contents().size(), 1024U);
+  close_all();
+  EXPECT_EQ(contents(), std::string(1500, 'z') + "\r\n");
+}
+
+TEST_F(Files, OutputClosedWithoutLinesLeavesTheFileEmpty) {
+  host_.add_file(kFile, "OLD");
+  open_output("A.TXT", 1);
+  EXPECT_EQ(contents(), "OLD");
+  close_channel(1);
+  EXPECT_EQ(contents(), "");
+  EXPECT_EQ(host_.writes(), 0);
+}
+
+TEST_F(Files, AppendWritesAfterTheText) {
+  struct Case {
+    std::string before;
+    std::string after;
+  };
+  const std::string far(200, 'y');
+  const Case cases[] = {
+      {"A\r\n", "A\r\nB\r\n"},
+      {"A\r\n\x1a", "A\r\nB\r\n"},
+      {"", "B\r\n"},
+      // Bytes after the Ctrl-Z that the new line does not cover stay.
+      {"A\x1aJUNK", "AB\r\nNK"},
+      // A Ctrl-Z before the last 128 bytes is not looked for.
+      {"X\x1a" + far, "X\x1a" + far + "B\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.before));
+    host_.add_file(kFile, c.before);
+    open_append("a.txt", 3);
+    write_line(3, Text("B"));
+    close_channel(3);
+    EXPECT_EQ(contents(), c.after);
+  }
+}
+
+TEST_F(Files, AppendCreatesAMissingFile) {
+  open_append("NEW.LOG", 1);
+  write_line(1, Text("ONE"));
+  close_all();
+  EXPECT_EQ(contents("C:\\WORK\\NEW.LOG"), "ONE\r\n");
+}
+
+TEST_F(Files, NameCompletionMakesOneFile) {
+  host_.add_file("C:\\WORK\\CONFIG.SYS", "X\r\n");
+  open_input("config.sys ", 1);  // the blank is a fourth extension byte
+  EXPECT_EQ(read_line(1), Text("X"));
+  EXPECT_EQ(error_of([] { open_output(".\\CONFIG.SYS", 2); }), 55);
+  EXPECT_EQ(error_of([] { open_append("c:config.sys", 2); }), 55);
+  // Input may share a file.
+  open_input("CONFIG.SYS", 2);
+  EXPECT_EQ(read_line(2), Text("X"));
+}
+
+TEST_F(Files, ChannelNumbersAndModes) {
+  host_.add_file(kFile, "A\r\n");
+  EXPECT_EQ(error_of([] { open_input("A.TXT", 0); }), 52);
+  EXPECT_EQ(error_of([] { open_input("A.TXT", 256); }), 52);
+  open_input("A.TXT", 255);
+  EXPECT_EQ(error_of([] { open_input("A.TXT", 255); }), 55);
+  open_output("B.TXT", 1);
+  open_append("C.TXT", 2);
+  EXPECT_EQ(error_of([] { read_line(1); }), 62);
+  EXPECT_EQ(error_of([] { read_line(2); }), 62);
+  EXPECT_EQ(error_of([] { at_end(1); }), 54);
+  EXPECT_EQ(error_of([] { at_end(2); }), 54);
+  EXPECT_EQ(error_of([] { write_line(255, Text("X")); }), 54);
+  for (const int closed : {0, 3, 256}) {
+    EXPECT_EQ(error_of([&] { read_line(closed); }), 52);
+    EXPECT_EQ(error_of([&] { at_end(closed); }), 52);
+    EXPECT_EQ(error_of([&] { write_line(closed, Text("X")); }), 52);
+    close_channel(closed);  // ignored
+  }
+  close_all();
+  EXPECT_EQ(host_.open_handles(), 0);
+  open_input("A.TXT", 1);  // a closed number is free again
+}
+
+// An open refused by the checks or by the system, and the number it gives.
+struct OpenCase {
+  const char* what;
+  void (*open)(const Text&, int);
+  const char* name;
+  host::Call call;  // kRun: nothing injected
+  Fault fault;
+  int error;
+};
+
+TEST_F(Files, RefusedOpens) {
+  const Fault none;
+  const Fault denied = Fault::Code(host::kAccessDenied);
+  const Fault sharing = Fault::Code(host::kSharingViolation);
+  const Fault lock = Fault::Code(host::kLockViolation);
+  const Fault too_many = Fault::Code(host::kTooManyOpenFiles);
+  const Fault full = Fault::Code(host::kDirectoryFull);
+  const Fault not_ready = Fault::Crit(Critical::kNotReady);
+  const OpenCase cases[] = {
+      {"empty name", open_input, "", Call::kRun, none, 52},
+      {"two dots", open_input, "A..B", Call::kRun, none, 64},
+      {"wildcard", open_input, "A*.TXT", Call::kRun, none, 64},
+      {"wildcard out", open_output, "?.TXT", Call::kRun, none, 64},
+      {"missing", open_input, "NONE.TXT", Call::kRun, none, 53},
+      {"no path", open_input, "NODIR\\A.TXT", Call::kRun, none, 76},
+      {"no path out", open_output, "NODIR\\A.TXT", Call::kRun, none, 76},
+      {"no path app", open_append, "NODIR\\A.TXT", Call::kRun, none, 76},
+      {"directory", open_input, "SUB", Call::kRun, none, 75},
+      {"directory out", open_output, "SUB", Call::kRun, none, 75},
+      {"read-only out", open_output, "RO.TXT", Call::kRun, none, 75},
+      {"read-only app", open_append, "RO.TXT", Call::kRun, none, 75},
+      {"denied", open_input, "A.TXT", Call::kOpen, denied, 75},
+      {"sharing", open_input, "A.TXT", Call::kOpen, sharing, 70},
+      {"lock out", open_output, "A.TXT", Call::kOpen, lock, 70},
+      {"sharing app", open_append, "A.TXT", Call::kOpen, sharing, 70},
+      {"too many", open_input, "A.TXT", Call::kOpen, too_many, 53},
+      {"too many out", open_output, "A.TXT", Call::kOpen, too_many, 67},
+      {"too many app", open_append, "A.TXT", Call::kOpen, too_many, 75},
+      {"not ready", open_input, "A.TXT", Call::kOpen, not_ready, 71},
+      {"dir full", open_output, "NEW.TXT", Call::kCreate, full, 67},
+      {"dir full app", open_append, "NEW.TXT", Call::kCreate, full, 67},
+      {"create denied", open_output, "NEW.TXT", Call::kCreate, denied, 75},
+      {"create denied app", open_append, "NEW.TXT", Call::kCreate, denied, 75},
+      {"create not found", open_output, "NEW.TXT", Call::kCreate,
+       Fault::Code(host::kFileNotFound), 53},
+      {"create other", open_output, "NEW.TXT", Call::kCreate, too_many, 67},
+      {"create protected", open_output, "NEW.TXT", Call::kCreate,
+       Fault::Crit(Critical::kWriteProtected), 70},
+      {"append seek", open_append, "A.TXT", Call::kSeek, Fault::Code(0x19), 63},
+      {"append read", open_append, "A.TXT", Call::kRead, denied, 75},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.clear_faults();
+    host_.add_file(kFile, "TEXT\r\n");
+    host_.add_file("C:\\WORK\\RO.TXT", "TEXT\r\n", true);
+    host_.add_directory("C:\\WORK\\SUB");
+    if (c.call != Call::kRun) {
+      host_.fail(c.call, c.fault);
+    }
+    EXPECT_EQ(error_of([&] { c.open(Text(c.name), 1); }), c.error);
+    EXPECT_EQ(host_.open_handles(), 0);
+    EXPECT_FALSE(runtime().channels.open[1].has_value());
+  }
+}
+
+TEST_F(Files, AppendToAFileThatCannotBeRead) {
+  // Denied for reading and writing, allowed for writing alone: still 75,
+  // and the handle of the second try is given back.
+  host_.add_file(kFile, "TEXT\r\n");
+  host_.fail_open(host::OpenMode::kReadWrite, Fault::Code(host::kAccessDenied));
+  EXPECT_EQ(error_of([] { open_append("A.TXT", 1); }), 75);
+  EXPECT_EQ(host_.open_handles(), 0);
+  host_.fail_open(host::OpenMode::kWrite, Fault::Code(host::kLockViolation));
+  EXPECT_EQ(error_of([] { open_append("A.TXT", 1); }), 70);
+}
+
+TEST_F(Files, UnreadableCurrentDirectory) {
+  host_.fail(Call::kCurrentDir, Fault::Crit(Critical::kNotReady));
+  EXPECT_EQ(error_of([] { open_input("A.TXT", 1); }), 68);
+  EXPECT_EQ(error_of([] { delete_files("*.TMP"); }), 68);
+}
+
+// A refused transfer on an open channel, and the number it gives.
+struct TransferCase {
+  const char* what;
+  Call call;
+  Fault fault;
+  int error;
+};
+
+TEST_F(Files, RefusedWriteOutClosesTheChannel) {
+  const TransferCase cases[] = {
+      {"denied", Call::kWrite, Fault::Code(host::kAccessDenied), 75},
+      {"lock", Call::kWrite, Fault::Code(host::kLockViolation), 70},
+      {"protected", Call::kWrite, Fault::Crit(Critical::kWriteProtected), 70},
+      {"not ready", Call::kWrite, Fault::Crit(Critical::kNotReady), 71},
+      {"write fault", Call::kWrite, Fault::Crit(Critical::kWriteFault), 25},
+      {"cut denied", Call::kTruncate, Fault::Code(host::kAccessDenied), 75},
+  };
+  for (const TransferCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.clear_faults();
+    open_output("A.TXT", 1);
+    host_.fail(c.call, c.fault);
+    write_line(1, Text("X"));
+    EXPECT_EQ(error_of([] { close_channel(1); }), c.error);
+    EXPECT_EQ(host_.open_handles(), 0);
+    EXPECT_EQ(error_of([] { write_line(1, Text("X")); }), 52);
+  }
+}
+
+TEST_F(Files, DiskFull) {
+  host_.set_disk_free(100);
+  open_output("A.TXT", 1);
+  write_line(1, Text(std::string(400, 'x')));
+  EXPECT_EQ(error_of([] { write_line(1, Text(std::string(400, 'x'))); }), 61);
+  EXPECT_EQ(host_.open_handles(), 0);
+  EXPECT_EQ(contents().size(), 100U);
+  EXPECT_EQ(error_of([] { close_channel(1); }), 0);  // already closed
+  host_.set_disk_free(10);
+  open_append("A.TXT", 1);
+  write_line(1, Text("MORE THAN TEN BYTES"));
+  EXPECT_EQ(error_of([] { close_all(); }), 61);
+}
+
+TEST_F(Files, DeviceRefusalsAre57) {
+  open_output("NUL", 1);
+  host_.fail(Call::kWrite, Fault::Code(host::kAccessDenied));
+  write_line(1, Text("X"));
+  EXPECT_EQ(error_of([] { close_channel(1); }), 57);
+  host_.clear_faults();
+  open_input("NUL", 1);
+  EXPECT_TRUE(at_end(1));
+  host_.fail(Call::kClose, Fault::Code(host::kAccessDenied));
+  EXPECT_EQ(error_of([] { close_channel(1); }), 57);
+}
+
+TEST_F(Files, RefusedReadsAndCloses) {
+  const TransferCase cases[] = {
+      {"read denied", Call::kRead, Fault::Code(host::kAccessDenied), 75},
+      {"read lock", Call::kRead, Fault::Code(host::kLockViolation), 70},
+      {"read not ready", Call::kRead, Fault::Crit(Critical::kNotReady), 71},
+      {"read media", Call::kRead, Fault::Crit(Critical::kUnknownMedia), 72},
+      {"close denied", Call::kClose, Fault::Code(host::kAccessDenied), 75},
+  };
+  host_.add_file(kFile, "A\r\n");
+  for (const TransferCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.clear_faults();
+    open_input("A.TXT", 1);
+    host_.fail(c.call, c.fault);
+    EXPECT_EQ(error_of([] {
+                read_line(1);
+                close_channel(1);
+              }),
+              c.error);
+    host_.clear_faults();
+    close_channel(1);
+    EXPECT_EQ(host_.open_handles(), 0);
+  }
+}
+
+TEST_F(Files, DeletesEveryMatch) {
+  host_.add_file("C:\\WORK\\A.TMP", "");
+  host_.add_file("C:\\WORK\\B.TMP", "");
+  host_.add_file("C:\\WORK\\C.TXT", "");
+  host_.add_directory("C:\\WORK\\D.TMP");
+  delete_files("*.tmp");
+  EXPECT_EQ(host_.file_names(), std::vector<std::string>{"C:\\WORK\\C.TXT"});
+  EXPECT_TRUE(host_.has_directory("C:\\WORK\\D.TMP"));
+  EXPECT_EQ(error_of([] { delete_files("*.TMP"); }), 53);
+  EXPECT_EQ(error_of([] { delete_files("NODIR\\*.*"); }), 53);
+  delete_files("c.txt");
+  EXPECT_TRUE(host_.file_names().empty());
+}
+
+TEST_F(Files, RefusedDeletes) {
+  struct Case {
+    const char* what;
+    Fault fault;
+    int error;
+  };
+  const Case cases[] = {
+      {"read-only", Fault{}, 75},
+      {"sharing", Fault::Code(host::kSharingViolation), 53},
+      {"not ready", Fault::Crit(Critical::kNotReady), 71},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.clear_faults();
+    host_.add_file("C:\\WORK\\A.TMP", "");
+    host_.add_file("C:\\WORK\\B.TMP", "", c.fault.ok());
+    host_.add_file("C:\\WORK\\C.TMP", "");
+    if (!c.fault.ok()) {
+      host_.fail(Call::kDelete, c.fault, "C:\\WORK\\B.TMP");
+    }
+    EXPECT_EQ(error_of([] { delete_files("*.TMP"); }), c.error);
+    // Matches before the failing one stay deleted.
+    EXPECT_FALSE(host_.file("C:\\WORK\\A.TMP"));
+    EXPECT_TRUE(host_.file("C:\\WORK\\C.TMP"));
+  }
+}
+
+TEST_F(Files, OpenFileIsNotDeleted) {
+  host_.add_file("C:\\WORK\\README", "");
+  open_input("README ", 1);
+  EXPECT_EQ(error_of([] { delete_files("READ*"); }), 55);
+  EXPECT_TRUE(host_.file("C:\\WORK\\README"));
+  close_all();
+  delete_files("README");
+}
+
+}  // namespace
+}  // namespace common
