@@ -71,8 +71,10 @@ void print_row_number(std::int64_t n) {
     common::print_number(static_cast<std::int32_t>(n));
     return;
   }
-  const std::string digits = std::to_string(n);  // "-" included when negative
-  common::print_text(common::Text((n < 0 ? "" : " ") + digits + " "));
+  std::string form = n < 0 ? "" : " ";
+  form += std::to_string(n);  // "-" included when negative
+  form += ' ';
+  common::print_text(common::Text(form));
 }
 
 }  // namespace rowpick
