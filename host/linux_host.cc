@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -529,8 +531,8 @@ Result<std::size_t> LinuxHost::write(Handle h,
     if (n < 0 && errno == EINTR) {
       continue;
     }
-    if (n == 0 || errno == ENOSPC || errno == EDQUOT) {
-      break;  // the disk is full: a short write
+    if (n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+      break;  // no more room: a short write, DOS's disk full
     }
     const int err = errno == EBADF ? EACCES : errno;
     return {done, fault_from_errno(err, Missing::kFile, is_device(h))};

@@ -196,6 +196,16 @@ TEST_F(LinuxHostTest, WritingAReadOnlyHandleIsAccessDenied) {
   host_->close(h.value);
 }
 
+TEST_F(LinuxHostTest, AFullDiskIsAShortWrite) {
+  // /dev/full refuses every write with ENOSPC.
+  const auto h = host_->open_file("C:\\DEV\\FULL", OpenMode::kWrite);
+  ASSERT_TRUE(h.ok());
+  const auto w = host_->write(h.value, bytes("data"));
+  EXPECT_TRUE(w.ok());
+  EXPECT_EQ(w.value, 0U);
+  host_->close(h.value);
+}
+
 TEST_F(LinuxHostTest, NulIsTheNullDeviceInAnyExistingDirectory) {
   fs::create_directory(dir_ / "sub");
   for (const char* name : {"NUL", "NUL.TXT", "SUB\\NUL"}) {
