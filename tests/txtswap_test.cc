@@ -1,0 +1,361 @@
+// End-to-end runs of the built txtswap in scratch directories, on real
+// files: the rewrite byte for byte, the empty-line removal, the help screen
+// on redirected output, the error report, and what becomes of the copy
+// "~txtswap.tmp" in the current directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCopy = "~txtswap.tmp";
+
+// Runs txtswap in the directory with the stand-in interpreter beside it.
+e2e::Run swap(const e2e::Scratch& dir, const std::vector<std::string>& args,
+              std::optional<std::string> input = std::nullopt) {
+  e2e::RunOptions options;
+  options.cwd = dir.path();
+  options.env["COMSPEC"] = std::nullopt;
+  options.input = std::move(input);
+  return e2e::run(e2e::program("txtswap"), args, options);
+}
+
+// The names in a directory.
+std::set<std::string> names(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    out.insert(entry.path().filename().string());
+  }
+  return out;
+}
+
+std::string report(const std::string& message, const std::string& number) {
+  return message + "\r\nError " + number + ":   0\r\n";
+}
+
+// The spec's road of one request: a login script moved to a new server.
+TEST(TxtswapRun, LoginScriptMovesToTheNewServer) {
+  e2e::Scratch dir;
+  dir.write("login.bat",
+            "NET USE F: \\\\myserver\\apps\r\n"
+            "REM \\\\MyServer\\ stays in this line's case\r\n");
+  dir.write(kCopy, "an earlier copy");
+  const e2e::Run r =
+      swap(dir, {"login.bat", "\\\\myserver\\", "\\\\newserver\\"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(dir.read("login.bat"),
+            "NET USE F: \\\\NEWSERVER\\apps\r\n"
+            "REM \\\\NEWSERVER\\ stays in this line's case\r\n");
+  EXPECT_EQ(names(dir.path()), std::set<std::string>{"login.bat"});
+}
+
+struct RewriteCase {
+  const char* what;
+  std::string before;
+  std::string tail;  // after the file name T.TXT and a blank
+  std::string after;
+};
+
+TEST(TxtswapRun, RewritesByteForByte) {
+  const RewriteCase cases[] = {
+      {"case-blind for a to z", "abc ABC aBc\r\n", "abc x", "X X X\r\n"},
+      {"bytes 128 to 255 as they are",
+       "\xe4"
+       "b \xc4"
+       "b\r\n",
+       "\xc4"
+       "b Z",
+       "\xe4"
+       "b Z\r\n"},
+      {"matches do not overlap", "AAA\r\n", "aa r", "RA\r\n"},
+      {"no match reaches past the line end", "xAB\r\nC\r\n", "abc r",
+       "xAB\r\nC\r\n"},
+      {"a replacement with blanks", "a-b\r\n", "- x  y", "aX  Yb\r\n"},
+      {"a replacement with a leading blank", "a-b\r\n", "-  x", "a Xb\r\n"},
+      {"every line ends in CR LF", "a\rb\r\n\r\nc", "q q",
+       "a\r\nb\r\n\r\nc\r\n"},
+      {"a Ctrl-Z ends the text",
+       "a\r\n\x1a"
+       "after\r\n",
+       "a b", "B\r\n"},
+      {"LF-only text stays one line", "a\nb\nc\n", "b x", "a\nX\nc\n\r\n"},
+      {"an empty file stays empty", "", "a b", ""},
+  };
+  for (const RewriteCase& c : cases) {
+    e2e::Scratch dir;
+    dir.write("t.txt", c.before);
+    const e2e::Run r = swap(dir, {"t.txt " + c.tail});
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(dir.read("t.txt"), c.after) << c.what;
+    EXPECT_FALSE(dir.exists(kCopy)) << c.what;
+  }
+}
+
+TEST(TxtswapRun, RemblankDropsOnlyEmptyLines) {
+  const std::string before = "A\r\n\r\n   \r\n\t\r\n\r\nb";
+  const std::string after = "A\r\n   \r\n\t\r\nb\r\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"t.txt", "/REMBLANK"},
+        std::vector<std::string>{"t.txt", "/remblank"},
+        std::vector<std::string>{"t.txt", "x", "y/RemBlankz"}}) {
+    e2e::Scratch dir;
+    dir.write("t.txt", before);
+    const e2e::Run r = swap(dir, args);
+    EXPECT_EQ(r.out, "") << args.back();
+    EXPECT_EQ(dir.read("t.txt"), after) << args.back();
+    EXPECT_EQ(names(dir.path()), std::set<std::string>{"t.txt"});
+  }
+}
+
+TEST(TxtswapRun, TargetElsewhereCopiedHere) {
+  e2e::Scratch dir;
+  fs::create_directory(dir.path() / "work");
+  fs::create_directory(dir.path() / "scripts");
+  dir.write("scripts/t.txt", "old\r\n");
+  e2e::RunOptions options;
+  options.cwd = dir.path() / "work";
+  options.env["COMSPEC"] = std::nullopt;
+  // Kept after the run by the error of a single blank: the copy is here.
+  e2e::Run r =
+      e2e::run(e2e::program("txtswap"), {"..\\scripts\\t.txt old"}, options);
+  EXPECT_EQ(r.out, report("Illegal Function Call", " 5"));
+  EXPECT_EQ(dir.read("work/" + kCopy), "old\r\n");
+  EXPECT_FALSE(dir.exists("scripts/" + kCopy));
+  r = e2e::run(e2e::program("txtswap"), {"..\\scripts\\t.txt", "old", "new"},
+               options);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(dir.read("scripts/t.txt"), "NEW\r\n");
+  EXPECT_TRUE(names(dir.path() / "work").empty());
+}
+
+TEST(TxtswapRun, MissingTargetWithAnEarlierCopyIsMadeFromIt) {
+  e2e::Scratch dir;
+  dir.write(kCopy, "left from before\r\n");
+  const e2e::Run r = swap(dir, {"new.txt", "before", "now"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(names(dir.path()), std::set<std::string>{"NEW.TXT"});
+  EXPECT_EQ(dir.read("NEW.TXT"), "left from NOW\r\n");
+}
+
+const std::string kFirstPage =
+    "            TXTSWAP - (C) 2026 Batch Tools Project.  Version 1.01\r\n"
+    "\r\n"
+    "USAGE:\r\n"
+    "  TXTSWAP <file> <find> <replace with>\r\n"
+    "     or\r\n"
+    "  TXTSWAP <file> /REMBLANK\r\n"
+    "     or\r\n"
+    "  TXTSWAP [? | /HELP]\r\n"
+    "\r\n"
+    "DETAILS:\r\n"
+    "  TXTSWAP (Swapper) opens a text file and modifies it.  If the\r\n"
+    "  /REMBLANK switch is used, the file will have all blank lines removed "
+    "from it.\r\n"
+    "\r\n"
+    "  Standard usage requires a file name, a text string (with no spaces) to "
+    "find,\r\n"
+    "  and a text string (spaces allowed) to replace the found text with.\r\n"
+    "\r\n"
+    "  Typing TXTSWAP alone or with a ? or the switch /HELP alone will "
+    "display this\r\n"
+    "  help screen\r\n"
+    "\r\n"
+    "--More--\r\n";
+
+const std::string kSecondPage =
+    "EXAMPLE:\r\n"
+    "  TXTSWAP LOGIN.BAT \\\\MYSERVER\\ \\\\NEWSERVER\\\r\n"
+    "     The above line will find any point in the login script that "
+    "contains\r\n"
+    "     '\\\\MYSERVER\\' and replace it with '\\\\NEWSERVER\\'\r\n"
+    "\r\n"
+    "NOTE:\r\n"
+    "  The program is case-insensitive and will set any replaced text to "
+    "all\r\n"
+    "  UPPERCASE.\r\n";
+
+TEST(TxtswapHelp, EmptyCommandLineShowsBothPages) {
+  e2e::Scratch dir;
+  const e2e::Run r = swap(dir, {}, "k");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kFirstPage + kSecondPage);
+  EXPECT_TRUE(names(dir.path()).empty());
+}
+
+TEST(TxtswapHelp, ExhaustedInputStopsAfterThePrompt) {
+  e2e::Scratch dir;
+  const e2e::Run r = swap(dir, {});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kFirstPage);
+}
+
+TEST(TxtswapHelp, AskedWithAFileTheCopyIsMadeAndDeleted) {
+  for (const char* switch_text : {"?", "/HELP", "-help", "x/helpx"}) {
+    e2e::Scratch dir;
+    dir.write("t.txt", "a\r\n");
+    const e2e::Run r = swap(dir, {"t.txt", switch_text}, "k");
+    EXPECT_EQ(r.out, kFirstPage + kSecondPage) << switch_text;
+    EXPECT_EQ(names(dir.path()), std::set<std::string>{"t.txt"});
+    EXPECT_EQ(dir.read("t.txt"), "a\r\n");
+  }
+}
+
+TEST(TxtswapHelp, MissingFileHelpThenNotFound) {
+  e2e::Scratch dir;
+  const e2e::Run r = swap(dir, {"missing.txt", "?"}, "k");
+  EXPECT_EQ(r.out, kFirstPage + kSecondPage +
+                       report("File Not Found - MISSING.TXT", "53"));
+  EXPECT_TRUE(names(dir.path()).empty());
+}
+
+struct FailureCase {
+  const char* what;
+  std::string tail;
+  std::string report;
+  std::set<std::string> left;  // the names in the directory afterwards
+};
+
+// Every run starts with t.txt holding "a\r\n"; none of them changes it.
+TEST(TxtswapFailure, ReportsAndWhatStaysBehind) {
+  const std::string long_name(101, 'L');
+  const FailureCase cases[] = {
+      {"/HELP alone",
+       "/HELP",
+       report("Illegal Function Call", " 5"),
+       {"t.txt"}},
+      {"? alone", "?", report("Illegal Function Call", " 5"), {"t.txt"}},
+      {"a file name alone",
+       "t.txt",
+       report("Illegal Function Call", " 5"),
+       {"t.txt"}},
+      {"one blank: the copy stays",
+       "t.txt a",
+       report("Illegal Function Call", " 5"),
+       {"t.txt", kCopy}},
+      {"a name of more than 100 bytes",
+       long_name + " a b",
+       report("Illegal Function Call", " 5"),
+       {"t.txt"}},
+      {"a missing target",
+       "missing.txt a b",
+       report("File Not Found - MISSING.TXT", "53"),
+       {"t.txt"}},
+      {"a wildcard reaches the copy, then the open refuses it",
+       "*.txt a b",
+       report("Bad File Name", "64"),
+       {"t.txt", kCopy}},
+      {"the copy as the target",
+       "~txtswap.tmp a b",
+       report("File Already Open", "55"),
+       {"t.txt", kCopy}},
+  };
+  for (const FailureCase& c : cases) {
+    e2e::Scratch dir;
+    dir.write("t.txt", "a\r\n");
+    if (c.tail.starts_with("~")) {
+      dir.write(kCopy, "a\r\n");
+    }
+    const e2e::Run r = swap(dir, {c.tail});
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out, c.report) << c.what;
+    EXPECT_EQ(names(dir.path()), c.left) << c.what;
+    EXPECT_EQ(dir.read("t.txt"), "a\r\n") << c.what;
+  }
+}
+
+TEST(TxtswapFailure, InterpreterThatCannotStart) {
+  e2e::Scratch dir;
+  dir.write("t.txt", "a\r\n");
+  e2e::RunOptions options;
+  options.cwd = dir.path();
+  options.env["COMSPEC"] = (dir.path() / "none").string();
+  const e2e::Run r =
+      e2e::run(e2e::program("txtswap"), {"t.txt", "a", "b"}, options);
+  EXPECT_EQ(r.out, report("Illegal Function Call", " 5"));
+  EXPECT_EQ(names(dir.path()), std::set<std::string>{"t.txt"});
+}
+
+TEST(TxtswapFailure, ReadOnlyTargetAfterTheCopy) {
+  e2e::Scratch dir;
+  dir.write("t.txt", "a\r\n");
+  fs::permissions(dir.path() / "t.txt", fs::perms::owner_read);
+  const e2e::Run r = swap(dir, {"t.txt", "a", "b"});
+  EXPECT_EQ(r.out,
+            report("Path File/Access Error - The File May Be In Use", "75"));
+  EXPECT_EQ(names(dir.path()), (std::set<std::string>{"t.txt", kCopy}));
+  EXPECT_EQ(dir.read("t.txt"), "a\r\n");
+}
+
+// A name that the file-name rules refuse never reaches the command line of
+// the interpreter: nothing is run, nothing is copied or created.
+TEST(TxtswapFailure, NameThatWouldChangeTheCommandIsRefused) {
+  for (const std::string_view name :
+       {"t.txt>made", "t.txt|made", "\"t.txt\"", "t.txt<made", "a\tb"}) {
+    e2e::Scratch dir;
+    dir.write("t.txt", "a\r\n");
+    const e2e::Run r = swap(dir, {std::string(name) + " a b"});
+    EXPECT_EQ(r.out, report("Bad File Name", "64")) << name;
+    EXPECT_EQ(names(dir.path()), std::set<std::string>{"t.txt"}) << name;
+    EXPECT_EQ(dir.read("t.txt"), "a\r\n") << name;
+  }
+}
+
+// An empty find text (two blanks after the file name) would grow the first
+// line that is not empty without end: the error comes before the target is
+// opened, so the target keeps every byte, and the copy stays behind.
+TEST(TxtswapFailure, EmptyFindTextLeavesTheTargetAsItWas) {
+  e2e::Scratch dir;
+  const std::string before = "\r\n\r\nX\r\nmore\r\n";
+  dir.write("t.txt", before);
+  const e2e::Run r = swap(dir, {"t.txt  x"});
+  EXPECT_EQ(r.out, report("UNKNOWN ERROR", "14"));
+  EXPECT_EQ(dir.read("t.txt"), before);
+  EXPECT_EQ(dir.read(kCopy), before);
+}
+
+TEST(TxtswapFailure, EmptyFindTextOnEmptyLinesOnlyHasNothingToGrow) {
+  e2e::Scratch dir;
+  dir.write("t.txt", "\r\n\r\n");
+  const e2e::Run r = swap(dir, {"t.txt  x"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(dir.read("t.txt"), "\r\n\r\n");
+  EXPECT_EQ(names(dir.path()), std::set<std::string>{"t.txt"});
+}
+
+// A symbolic link planted under the copy's name is replaced by the copy;
+// the file it pointed to is never written.
+TEST(TxtswapLinks, LinkNamedLikeTheCopyIsNotWrittenThrough) {
+  e2e::Scratch dir;
+  dir.write("t.txt", "a\r\n");
+  dir.write("victim", "keep");
+  fs::create_symlink("victim", dir.path() / kCopy);
+  const e2e::Run r = swap(dir, {"t.txt", "a", "b"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(dir.read("t.txt"), "B\r\n");
+  EXPECT_EQ(dir.read("victim"), "keep");
+  EXPECT_EQ(names(dir.path()), (std::set<std::string>{"t.txt", "victim"}));
+}
+
+// A target that is a symbolic link is rewritten in place: the file it
+// names gets the new text, and the link stays a link.
+TEST(TxtswapLinks, TargetLinkRewritesTheFileItNames) {
+  e2e::Scratch dir;
+  dir.write("real.txt", "a\r\n");
+  fs::create_symlink("real.txt", dir.path() / "link.txt");
+  const e2e::Run r = swap(dir, {"link.txt", "a", "b"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(dir.read("real.txt"), "B\r\n");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
+  EXPECT_FALSE(dir.exists(kCopy));
+}
+
+}  // namespace
