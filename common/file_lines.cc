@@ -34,6 +34,35 @@ constexpr std::array<bool, 256> kSpecial = [] {
   return special;
 }();
 
+// The first byte at or after p that needs a look of its own, or end. All
+// such bytes are below 27, so eight bytes at a time are passed over while
+// none of them is.
+const std::uint8_t* skip_ordinary(const std::uint8_t* p,
+                                  const std::uint8_t* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  for (;;) {
+    while (end - p >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      if (((word - kOnes * (kCtrlZ + 1)) & ~word & kHigh) != 0) {
+        break;  // some byte below 27 in these eight
+      }
+      p += 8;
+    }
+    // Byte by byte through the eight (or the last few) bytes.
+    const std::uint8_t* stop = end - p > 8 ? p + 8 : end;
+    for (; p != stop; ++p) {
+      if (*p <= kCtrlZ && kSpecial[*p]) {
+        return p;
+      }
+    }
+    if (p == end) {
+      return p;
+    }
+  }
+}
+
 // True when a byte of text is waiting at the read position, refilling the
 // buffer as needed. The end of the file or a Ctrl-Z ends the channel's
 // data for good.
@@ -122,10 +151,7 @@ Text read_line(int number) {
   while (data_ahead(channel)) {
     const std::uint8_t* start = channel.buffer.data() + channel.pos;
     const std::uint8_t* end = channel.buffer.data() + channel.fill;
-    const std::uint8_t* p = start;
-    while (p != end && !kSpecial[*p]) {
-      ++p;
-    }
+    const std::uint8_t* p = skip_ordinary(start, end);
     if (p != start) {
       gather.add(start, static_cast<std::size_t>(p - start));
       channel.pos += static_cast<std::size_t>(p - start);

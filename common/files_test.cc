@@ -73,6 +73,19 @@ TEST_F(Files, ReadsLinesByteForByte) {
   }
 }
 
+TEST_F(Files, LineEndsAtAnyOffset) {
+  // Ordinary bytes are passed over in runs; every line end and dropped
+  // byte is still seen wherever it stands in the run.
+  for (std::size_t at = 0; at < 20; ++at) {
+    SCOPED_TRACE(at);
+    const std::string head(at, 'x');
+    const std::string run = head + '\t' + head;
+    EXPECT_EQ(lines_of(run + std::string(1, '\0') + run + "\r" + run + "\n" +
+                       head + "\x1a" + run),
+              (Lines{run + run, run + "\n" + head}));
+  }
+}
+
 TEST_F(Files, LinesCrossTheReadBlocks) {
   // Line ends at every place around the edge of the 64 KiB read block,
   // and lines far longer than a 255-byte piece.
