@@ -180,6 +180,7 @@ void raise_error(std::uint16_t number) {
     report(number, address);
   }
   es.line = 0;  // every statement of this system has line reference 0
+  es.resume_depth = es.statement_depth;
   es.address = address;
   es.handler_running = true;
   es.handler();
@@ -200,8 +201,12 @@ void resume_retry() {
   }
   es.handler_running = false;
   es.current = 0;
-  throw RetryStatement{};
+  throw RetryStatement{es.resume_depth};
 }
+
+StatementFrame::StatementFrame() : depth_(++runtime().errors.statement_depth) {}
+
+StatementFrame::~StatementFrame() { --runtime().errors.statement_depth; }
 
 void end_program() {
   Runtime& rt = runtime();

@@ -49,11 +49,28 @@ std::string_view error_text(std::uint16_t number);
 // program with status 0.
 [[noreturn]] void fatal_report(std::uint16_t number);
 
-// Thrown by `resume_retry` to reach the statement that failed; caught only
-// by `statement`.
-struct RetryStatement {};
+// Thrown by `resume_retry` to reach the statement that failed, the one at
+// the given depth of nested statements; caught only by `statement`.
+struct RetryStatement {
+  int depth = 0;
+};
 // Thrown to end the program; caught only by `run_program`.
 struct ProgramEnd {};
+
+// One running `statement`: while it lives, statements entered are nested
+// one deeper. An error raised inside it remembers the innermost depth, so
+// that a retry finds that statement and no other (not one the handler runs).
+class StatementFrame {
+ public:
+  StatementFrame();
+  ~StatementFrame();
+  StatementFrame(const StatementFrame&) = delete;
+  StatementFrame& operator=(const StatementFrame&) = delete;
+  [[nodiscard]] int depth() const { return depth_; }
+
+ private:
+  int depth_;
+};
 
 // Marks one statement of a program that keeps a statement list: when the
 // handler calls `resume_retry` for an error raised inside it, the statement
@@ -62,11 +79,15 @@ struct ProgramEnd {};
 template <class Body>
 void statement(Body&& body) {
   for (;;) {
+    const StatementFrame frame;
     try {
       body();
       return;
-    } catch (const RetryStatement&) {  // NOLINT(bugprone-empty-catch)
-      // The handler asked for the statement again: loop.
+    } catch (const RetryStatement& retry) {
+      if (retry.depth != frame.depth()) {
+        throw;  // the retry is for a statement further out
+      }
+      // The handler asked for this statement again: loop.
     }
   }
 }

@@ -28,6 +28,7 @@ struct Program {
   std::uint16_t main_raises = 0;
   std::uint16_t handler_raises = 0;
   bool main_went_on = false;
+  bool retry_in_own_statement = false;
 };
 
 Program& program() {
@@ -46,9 +47,6 @@ class ErrorTrapTest : public RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     program() = Program{};
-  }
-  int run(const char* module, bool statement_list, void (*main)()) {
-    return run_program(host_, ProgramInfo{module, statement_list}, main);
   }
 };
 
@@ -74,6 +72,10 @@ void renaming_handler() {
   p.entries.push_back(error_number());
   p.lines.push_back(error_line());
   p.name = p.fixes.at(p.entries.size() - 1);
+  if (p.retry_in_own_statement) {
+    // The retry is still for the failed statement, not for this one.
+    statement([] { resume_retry(); });
+  }
   resume_retry();
 }
 
@@ -83,19 +85,26 @@ void main_with_retry() {
 }
 
 TEST_F(ErrorTrapTest, RetryRunsTheFailedStatementWithTheHandlersName) {
-  program().name = Text("BAD");
-  program().fixes = {Text("STILL BAD"), Text("GOOD")};
-  EXPECT_EQ(run("DAYDIR  ", true, &main_with_retry), 0);
-  const Program& p = program();
-  // The second failure of the retried statement is trapped again.
-  EXPECT_EQ(p.entries, (std::vector<int>{76, 76}));
-  EXPECT_EQ(p.lines, (std::vector<std::int32_t>{0, 0}));
-  EXPECT_EQ(p.steps_before, 1);
-  EXPECT_EQ(p.local_seen, 42);
-  EXPECT_EQ(p.number_after, 0);
-  EXPECT_EQ(p.name_after.view(), "GOOD");
-  EXPECT_EQ(host_.finished(), 1);
-  EXPECT_EQ(host_.output(), "");
+  for (const bool in_own_statement : {false, true}) {
+    SCOPED_TRACE(in_own_statement);
+    host::MemoryHost host;
+    program() = Program{};
+    program().retry_in_own_statement = in_own_statement;
+    program().name = Text("BAD");
+    program().fixes = {Text("STILL BAD"), Text("GOOD")};
+    EXPECT_EQ(
+        run_program(host, ProgramInfo{"DAYDIR  ", true}, &main_with_retry), 0);
+    const Program& p = program();
+    // The second failure of the retried statement is trapped again.
+    EXPECT_EQ(p.entries, (std::vector<int>{76, 76}));
+    EXPECT_EQ(p.lines, (std::vector<std::int32_t>{0, 0}));
+    EXPECT_EQ(p.steps_before, 1);
+    EXPECT_EQ(p.local_seen, 42);
+    EXPECT_EQ(p.number_after, 0);
+    EXPECT_EQ(p.name_after.view(), "GOOD");
+    EXPECT_EQ(host.finished(), 1);
+    EXPECT_EQ(host.output(), "");
+  }
 }
 
 TEST_F(ErrorTrapTest, NumberIsZeroBeforeAnErrorAndRetryOutsideTheHandlerIs20) {

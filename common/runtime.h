@@ -30,6 +30,8 @@ struct ErrorState {
   std::uint32_t line = 0;
   bool handler_running = false;
   bool reporting = false;      // `fatal_report` is writing its report
+  int statement_depth = 0;     // statements running, one inside the other
+  int resume_depth = 0;        // the statement a retry runs again
   std::uintptr_t address = 0;  // the failing point, for `fatal_report`
 };
 
