@@ -47,3 +47,30 @@ demo_rowpick() {
 demo_rowpick
 # Sections for the other programs follow here, each as a function run in
 # the same scratch directory.
+
+# Shows a file's lines without their carriage returns.
+contents() {
+  printf -- '--- %s ---\n' "$1"
+  tr -d '\r' <"$1"
+  printf -- '---\n'
+}
+
+demo_txtswap() {
+  section "TXTSWAP: a text file rewritten in place"
+  printf 'NET USE F: \\\\myserver\\apps\r\n\r\nREM old server: \\\\MyServer\\\r\n\r\nNET USE G: \\\\MYSERVER\\data\r\n' \
+    >login.bat
+  contents login.bat
+  show txtswap login.bat '\\myserver\' '\\newserver\'
+  contents login.bat
+  show txtswap login.bat /REMBLANK
+  contents login.bat
+  show txtswap nofile.bat old new
+  show txtswap login.bat old
+  printf '\n$ ls   (the copy stays behind after a failure)\n'
+  ls
+  rm -f '~txtswap.tmp'
+  printf '\n$ txtswap   (the help screen; one key from standard input)\n'
+  printf 'k' | "$bin/txtswap" | cat
+}
+
+demo_txtswap
