@@ -33,6 +33,7 @@ void directory_call(DirectoryCall call, const Text& name) {
   // The name is copied into a working area (room in the text store, 14
   // when it is full) and handed over as a zero-terminated name, so the
   // system reads it up to its first zero byte.
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
   const Text area = name;
   const std::string_view bytes = area.view().substr(0, area.view().find('\0'));
 
