@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "common/test_support.h"
 #include "common/text.h"
 
@@ -29,6 +30,7 @@ struct Program {
   std::uint16_t handler_raises = 0;
   bool main_went_on = false;
   bool retry_in_own_statement = false;
+  bool writes_file = false;
 };
 
 Program& program() {
@@ -128,6 +130,10 @@ void failing_handler() {
 
 void main_that_fails() {
   set_error_trap(&failing_handler);
+  if (program().writes_file) {
+    open_output(Text("OUT.TXT"), 1);
+    write_line(1, Text("LINE"));
+  }
   raise_in_subroutine(program().main_raises);
   program().main_went_on = true;
 }
@@ -178,6 +184,31 @@ TEST_F(ErrorTrapTest, FatalReportBytesOnRedirectedOutput) {
     EXPECT_FALSE(program().main_went_on);
     EXPECT_EQ(host.finished(), 1);
     EXPECT_EQ(host.poll_key(), "A") << "no key wait on a redirected output";
+  }
+}
+
+// The report closes the channels; a channel that cannot be written out
+// then (a full disk) does not give a second report.
+TEST_F(ErrorTrapTest, FatalReportClosesTheChannels) {
+  for (const bool disk_full : {false, true}) {
+    SCOPED_TRACE(disk_full);
+    host::MemoryHost host;
+    host.set_current("WORK");
+    host.set_redirected(true, true);
+    if (disk_full) {
+      host.set_disk_free(0);
+    }
+    program() = Program{};
+    program().writes_file = true;
+    program().main_raises = 53;
+    program().handler_raises = 5;
+    EXPECT_EQ(
+        run_program(host, ProgramInfo{"TXTSWAP ", false}, &main_that_fails), 0);
+    EXPECT_EQ(masked(host.output()),
+              "\r\nIllegal function call in line No line number in module "
+              "TXTSWAP  at address XXXX:XXXX\r\n");
+    EXPECT_EQ(host.file("C:\\WORK\\OUT.TXT"), disk_full ? "" : "LINE\r\n");
+    EXPECT_EQ(host.finished(), 1);
   }
 }
 
