@@ -44,8 +44,9 @@ std::uint16_t denied_error(const Fault& f) {
   raise_error(error);
 }
 
-// Creating the file for output or append; the refusals of a creation.
-Handle create(const std::string& name) {
+// Creating the file for output or append; the refusals of a creation,
+// `other` for those not named (67 for output, 75 for append).
+Handle create(const std::string& name, std::uint16_t other) {
   const auto made = the_host().create_file(name);
   if (made.ok()) {
     return made.value;
@@ -64,7 +65,7 @@ Handle create(const std::string& name) {
     case host::kLockViolation:
       raise_error(70);
     default:
-      raise_device_or(f, 67);
+      raise_device_or(f, other);
   }
 }
 
@@ -93,7 +94,7 @@ Handle open_for_output(const std::string& name) {
   }
   const Fault& f = opened.fault;
   if (f.code == host::kFileNotFound) {
-    return create(name);
+    return create(name, 67);
   }
   if (f.code == host::kPathNotFound) {
     raise_error(76);
@@ -112,7 +113,7 @@ Handle open_for_append(const std::string& name) {
   }
   const Fault& f = opened.fault;
   if (f.code == host::kFileNotFound) {
-    return create(name);
+    return create(name, 75);
   }
   if (f.code == host::kPathNotFound) {
     raise_error(76);
@@ -172,7 +173,8 @@ std::int64_t position(PendingHandle& file, std::int64_t offset,
 }
 
 // Places the handle where the existing text ends: at the first Ctrl-Z of
-// the last 128 bytes, or at the end of the file.
+// the last 128 bytes, or at the end of the file. The file is not cut
+// there: bytes after the Ctrl-Z that the new lines do not cover stay.
 void find_text_end(PendingHandle& file, bool device) {
   const std::int64_t size = position(file, 0, host::Whence::kEnd);
   if (size == 0) {

@@ -282,6 +282,7 @@ TEST_F(Files, RefusedOpens) {
       {"create not found", open_output, "NEW.TXT", Call::kCreate,
        Fault::Code(host::kFileNotFound), 53},
       {"create other", open_output, "NEW.TXT", Call::kCreate, too_many, 67},
+      {"create other app", open_append, "NEW.TXT", Call::kCreate, too_many, 75},
       {"create protected", open_output, "NEW.TXT", Call::kCreate,
        Fault::Crit(Critical::kWriteProtected), 70},
       {"append seek", open_append, "A.TXT", Call::kSeek, Fault::Code(0x19), 63},
