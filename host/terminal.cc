@@ -44,7 +44,8 @@ constexpr int kKeyPollMilliseconds = 50;
 // How long the rest of an escape sequence or a UTF-8 character may take.
 constexpr int kSequenceMilliseconds = 30;
 constexpr std::size_t kFlushThreshold = 1U << 16U;
-constexpr std::array<int, 3> kRestoringSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> kRestoringSignals = {SIGINT, SIGTERM, SIGHUP,
+                                                  SIGQUIT};
 
 // Colours back to the terminal's own, the scroll region reset without
 // moving the cursor (saved and restored around the reset, which homes it),
