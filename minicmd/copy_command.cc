@@ -56,6 +56,9 @@ std::string directory_part(const std::string& path) {
 // The host files a source names: the matches of a pattern, or the one
 // ordinary file of that name; empty when there is none.
 std::vector<std::string> find_sources(const std::string& source) {
+  if (names_null_device(source)) {
+    return {"/dev/null"};  // an empty file
+  }
   if (has_wildcard(source)) {
     const auto split = host_directory_and_last(source);
     if (!split) {
@@ -221,6 +224,9 @@ Outcome copy_command(const std::vector<std::string>& arguments) {
   const std::vector<std::string> sources = find_sources(source);
   if (sources.empty()) {
     return {{"File not found - " + source, count_line(0)}, false};
+  }
+  if (names_null_device(destination)) {
+    return {{count_line(1)}, true};  // nothing is kept
   }
   const auto target = host_path(destination, false);
   if (!target) {

@@ -16,7 +16,8 @@ struct Outcome {
 
 // COPY source [destination]. The destination is a file name or a directory
 // (the current one when it is left out). A pattern source copied to one
-// file joins the matching files in byte order of their names.
+// file joins the matching files in byte order of their names. The NUL
+// device as source is an empty file; as destination it keeps nothing.
 //
 // The copy is written to a temporary file beside the destination and then
 // renamed over it, so an existing destination is replaced (a symbolic link

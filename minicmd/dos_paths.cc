@@ -156,6 +156,12 @@ std::vector<std::string> matching_files(const std::string& dir,
   return out;
 }
 
+bool names_null_device(std::string_view name) {
+  const auto dos = split_dos_name(name);
+  return dos && !dos->components.empty() &&
+         host::is_null_device(dos->components.back());
+}
+
 std::string join_path(const std::string& dir, const std::string& entry) {
   if (dir == ".") {
     return entry;

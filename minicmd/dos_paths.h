@@ -45,6 +45,10 @@ std::optional<std::pair<std::string, std::string>> host_directory_and_last(
 std::vector<std::string> matching_files(const std::string& dir,
                                         std::string_view pattern);
 
+// True when the last component of a DOS name is the NUL device ("NUL",
+// "nul.txt", "C:\\DIR\\NUL").
+bool names_null_device(std::string_view name);
+
 // Joins a host directory and an entry name.
 std::string join_path(const std::string& dir, const std::string& entry);
 

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "host/dos_names.h"
 #include "minicmd/command_line.h"
 #include "minicmd/copy_command.h"
 #include "minicmd/dos_paths.h"
@@ -51,9 +50,7 @@ class Messages {
 // The descriptor a redirection names: none for NUL, -2 when it cannot be
 // opened.
 int open_redirection(const minicmd::Redirection& r) {
-  const auto dos = minicmd::split_dos_name(r.target);
-  if (dos && !dos->components.empty() &&
-      host::is_null_device(dos->components.back())) {
+  if (minicmd::names_null_device(r.target)) {
     return -1;
   }
   const auto path = minicmd::host_path(r.target, false);

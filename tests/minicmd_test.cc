@@ -145,6 +145,22 @@ TEST_F(Minicmd, AMissingSourceChangesNothing) {
   EXPECT_EQ(dir_.read("~txtswap.tmp"), "from an earlier run");
 }
 
+TEST_F(Minicmd, AMissingDirectoryChangesNothing) {
+  dir_.write("a.txt", "a");
+  const e2e::Run r = command("COPY A.TXT NODIR\\B.TXT");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Path not found - NODIR\\B.TXT\r\n" + kNoneCopied);
+  EXPECT_EQ(names(), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(Minicmd, TheNulDeviceIsEmptyAndKeepsNothing) {
+  dir_.write("a.txt", "a");
+  EXPECT_EQ(command("COPY A.TXT NUL").out, kOneCopied);
+  EXPECT_EQ(names(), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(command("COPY NUL A.TXT").out, kOneCopied);
+  EXPECT_EQ(dir_.read("a.txt"), "");
+}
+
 TEST_F(Minicmd, AFileCopiedOntoItselfIsLeftAsItIs) {
   dir_.write("login.bat", "bytes");
   for (const char* text : {"COPY LOGIN.BAT login.bat", "COPY LOGIN.BAT ."}) {
