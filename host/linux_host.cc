@@ -3,7 +3,6 @@
 // started with posix_spawn, the screen on the terminal or nowhere.
 #include "host/linux_host.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "host/dos_names.h"
+#include "host/dos_paths.h"
 #include "host/errno_faults.h"
 #include "host/terminal.h"
 
@@ -42,8 +42,6 @@ constexpr int kPollMilliseconds = 100;
 constexpr const char* kCwdFileVariable = "DAYDIR_CWD_FILE";
 constexpr const char* kInterpreterName = "COMMAND.COM";
 constexpr const char* kStandInInterpreter = "minicmd";
-
-using Components = std::vector<std::string>;
 
 // A file descriptor that closes itself.
 class Descriptor {
@@ -72,41 +70,6 @@ class Descriptor {
   int fd_;
 };
 
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
-using DirStream = std::unique_ptr<DIR, DirCloser>;
-
-std::string join_host(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-std::string join_dos(const Components& parts, std::size_t count) {
-  std::string out;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) {
-      out += '\\';
-    }
-    out += parts[i];
-  }
-  return out;
-}
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-std::optional<struct stat> stat_of(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    return std::nullopt;
-  }
-  return st;
-}
-
-bool is_directory(const std::string& path) {
-  const auto st = stat_of(path);
-  return st && S_ISDIR(st->st_mode);
-}
-
 // DOS's read-only attribute: the file is not writable by this user. A file
 // without any write permission counts as read-only for the superuser too.
 bool read_only(const struct stat& st, const std::string& path) {
@@ -117,88 +80,35 @@ bool read_only(const struct stat& st, const std::string& path) {
          errno == EACCES;
 }
 
-std::string current_host_directory() {
-  std::vector<char> buf(4096);
-  while (::getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) {
-      return {};
-    }
-    buf.resize(buf.size() * 2);
+// Where a program to run is on the host.
+Result<std::string> program_file(std::string_view path) {
+  if (!path.empty() && path.front() == '/') {
+    return {std::string(path), {}};
   }
-  return buf.data();
+  const auto t = locate(path);
+  if (t.ok() && t.value.entry) {
+    return {t.value.host_path(), {}};
+  }
+  // The interpreter in the root of C: that Linux does not have: our own
+  // stand-in, installed beside the running program.
+  const auto parts = dos_components(path);
+  if (parts.ok() && parts.value.size() == 1 &&
+      upper_ascii(parts.value.front()) == kInterpreterName) {
+    std::vector<char> self(PATH_MAX + 1);
+    const ssize_t n = ::readlink("/proc/self/exe", self.data(), PATH_MAX);
+    if (n > 0) {
+      const std::string exe(self.data(), static_cast<std::size_t>(n));
+      return {exe.substr(0, exe.rfind('/') + 1) + kStandInInterpreter, {}};
+    }
+  }
+  if (t.ok()) {
+    return {{}, Fault::Code(kFileNotFound)};
+  }
+  if (t.fault.critical == Critical::kUnknownUnit) {
+    return {{}, Fault::Code(kInvalidDrive)};
+  }
+  return {{}, t.fault};
 }
-
-Components split_host(const std::string& path) {
-  Components out;
-  std::size_t i = 0;
-  while (i < path.size()) {
-    const auto j = std::min(path.find('/', i), path.size());
-    if (j > i) {
-      out.push_back(path.substr(i, j - i));
-    }
-    i = j + 1;
-  }
-  return out;
-}
-
-// The DOS form of a host directory component: its 8.3 name, or the name
-// upper-cased as it is when no 8.3 name can be formed (such a component is
-// still found again, by the exact match of the lookup).
-std::string dos_component_of(const std::string& host_name) {
-  return dos_name_of(host_name).value_or(upper_ascii(host_name));
-}
-
-// The entry of host directory dir that a DOS name component names: an entry
-// whose own name, upper-cased, equals the component wins over one whose
-// derived 8.3 name does; among equals the smallest host name is taken, so
-// the choice does not depend on the order of the directory.
-Result<std::optional<std::string>> find_entry(const std::string& dir,
-                                              const std::string& component) {
-  if (component.empty()) {
-    return {};
-  }
-  if (stat_of(join_host(dir, component))) {
-    return {component, {}};
-  }
-  DirStream stream(::opendir(dir.c_str()));
-  if (!stream) {
-    return {{}, fault_from_errno(errno, Missing::kPath)};
-  }
-  const std::string wanted = upper_ascii(component);
-  const std::optional<std::string> key = dos_name_of(component);
-  std::optional<std::string> exact;
-  std::optional<std::string> derived;
-  const auto keep_smallest = [](std::optional<std::string>& slot,
-                                const std::string& name) {
-    if (!slot || name < *slot) {
-      slot = name;
-    }
-  };
-  while (const dirent* e = ::readdir(stream.get())) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") {
-      continue;
-    }
-    if (upper_ascii(name) == wanted) {
-      keep_smallest(exact, name);
-    } else if (key && dos_name_of(name) == key) {
-      keep_smallest(derived, name);
-    }
-  }
-  return {exact ? exact : derived, {}};
-}
-
-// A file call's target: the host directory, the DOS last component and the
-// host entry it names, if there is one.
-struct Target {
-  std::string dir;
-  std::string component;
-  std::optional<std::string> entry;
-
-  [[nodiscard]] std::string host_path() const {
-    return join_host(dir, entry.value_or(component));
-  }
-};
 
 // A screen for a standard output that is not a terminal: nothing is drawn.
 class NullScreen final : public Screen {
@@ -278,22 +188,9 @@ class LinuxHost final : public Host {
   void finish() override;
 
  private:
-  // A DOS path as components from the root: an optional "C:", "\" or "/"
-  // between components, relative names taken from the current directory,
-  // "." and ".." resolved. Another drive is an unknown unit.
-  Result<Components> dos_components(std::string_view name) const;
-  // The host directory that DOS directory components name.
-  Result<std::string> host_directory(const Components& parts,
-                                     std::size_t count) const;
-  // The target of a file call on a DOS full name.
-  Result<Target> locate(std::string_view path) const;
-  // The current directory as DOS components.
-  [[nodiscard]] Components dos_current() const;
   // The descriptor behind a handle, or nothing.
   [[nodiscard]] int fd_of(Handle h) const;
   Result<Handle> adopt(int fd);
-  // Where a program to run is on the host.
-  Result<std::string> program_file(std::string_view path) const;
   void flush_output();
   // The terminal, set up when first needed (only when standard output is
   // one), so that a host that never draws leaves the terminal alone.
@@ -324,104 +221,6 @@ LinuxHost::LinuxHost(int argc, char** argv)
   // exit status is always 0. Started programs get the default back.
   std::signal(SIGPIPE, SIG_IGN);
   output_.reserve(kOutputBufferSize);
-}
-
-Components LinuxHost::dos_current() const {
-  Components out;
-  for (const std::string& part : split_host(current_host_directory())) {
-    out.push_back(dos_component_of(part));
-  }
-  return out;
-}
-
-Result<Components> LinuxHost::dos_components(std::string_view name) const {
-  if (name.size() >= 2 && name[1] == ':') {
-    if (name[0] != 'C' && name[0] != 'c') {
-      return {{}, Fault::Crit(Critical::kUnknownUnit)};
-    }
-    name.remove_prefix(2);
-  }
-  if (name.empty()) {
-    return {{}, Fault::Code(kPathNotFound)};
-  }
-  Components parts;
-  if (!is_separator(name.front())) {
-    parts = dos_current();
-  }
-  std::size_t i = 0;
-  while (i < name.size()) {
-    std::size_t j = i;
-    while (j < name.size() && !is_separator(name[j])) {
-      ++j;
-    }
-    const std::string part(name.substr(i, j - i));
-    if (part == "..") {
-      if (parts.empty()) {
-        return {{}, Fault::Code(kPathNotFound)};
-      }
-      parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    i = j + 1;
-  }
-  return {parts, {}};
-}
-
-Result<std::string> LinuxHost::host_directory(const Components& parts,
-                                              std::size_t count) const {
-  // A path through the current directory starts there, so that its
-  // components need not be found again (and cannot be found wrongly).
-  const std::string cwd = current_host_directory();
-  const Components cwd_host = split_host(cwd);
-  std::string dir = "/";
-  std::size_t i = 0;
-  if (!cwd.empty() && cwd_host.size() <= count) {
-    bool same = true;
-    for (std::size_t k = 0; k < cwd_host.size() && same; ++k) {
-      same = upper_ascii(parts[k]) == dos_component_of(cwd_host[k]);
-    }
-    if (same) {
-      dir = cwd;
-      i = cwd_host.size();
-    }
-  }
-  for (; i < count; ++i) {
-    const auto found = find_entry(dir, parts[i]);
-    if (!found.ok()) {
-      return {{}, found.fault};
-    }
-    if (!found.value || !is_directory(join_host(dir, *found.value))) {
-      return {{}, Fault::Code(kPathNotFound)};
-    }
-    dir = join_host(dir, *found.value);
-  }
-  return {dir, {}};
-}
-
-Result<Target> LinuxHost::locate(std::string_view path) const {
-  const auto parts = dos_components(path);
-  if (!parts.ok()) {
-    return {{}, parts.fault};
-  }
-  if (parts.value.empty()) {
-    // The root directory itself.
-    return {{}, Fault::Code(kAccessDenied)};
-  }
-  const std::size_t count = parts.value.size() - 1;
-  const auto dir = host_directory(parts.value, count);
-  if (!dir.ok()) {
-    return {{}, dir.fault};
-  }
-  Target t{dir.value, parts.value.back(), std::nullopt};
-  if (!is_null_device(t.component)) {
-    const auto found = find_entry(t.dir, t.component);
-    if (!found.ok()) {
-      return {{}, found.fault};
-    }
-    t.entry = found.value;
-  }
-  return {t, {}};
 }
 
 int LinuxHost::fd_of(Handle h) const {
@@ -631,16 +430,17 @@ Result<std::vector<std::string>> LinuxHost::find_files(
   if (!dir.ok()) {
     return {{}, dir.fault};
   }
-  DirStream stream(::opendir(dir.value.c_str()));
-  if (!stream) {
-    return {{}, fault_from_errno(errno, Missing::kPath)};
+  const auto names = directory_names(dir.value);
+  if (!names.ok()) {
+    return {{}, names.fault};
   }
+  // Two host entries with one 8.3 name both appear; deleting the name twice
+  // removes the one the lookup prefers first, then the other.
   const std::string prefix =
       "C:\\" + join_dos(parts.value, count) + (count > 0 ? "\\" : "");
   const std::string& wanted = parts.value.back();
   std::vector<std::string> out;
-  while (const dirent* e = ::readdir(stream.get())) {
-    const std::string name = e->d_name;
+  for (const std::string& name : names.value) {
     const auto dos = dos_name_of(name);
     if (!dos || !wildcard_match(wanted, *dos)) {
       continue;
@@ -661,7 +461,7 @@ Result<std::string> LinuxHost::current_directory(char drive) {
   if (current_host_directory().empty()) {
     return {{}, fault_from_errno(errno, Missing::kPath)};
   }
-  const Components parts = dos_current();
+  const DosComponents parts = dos_current_directory();
   return {join_dos(parts, parts.size()), {}};
 }
 
@@ -756,35 +556,6 @@ std::vector<std::string> LinuxHost::environment() {
     out.emplace_back(*e);
   }
   return out;
-}
-
-Result<std::string> LinuxHost::program_file(std::string_view path) const {
-  if (!path.empty() && path.front() == '/') {
-    return {std::string(path), {}};
-  }
-  const auto t = locate(path);
-  if (t.ok() && t.value.entry) {
-    return {t.value.host_path(), {}};
-  }
-  // The interpreter in the root of C: that Linux does not have: our own
-  // stand-in, installed beside the running program.
-  const auto parts = dos_components(path);
-  if (parts.ok() && parts.value.size() == 1 &&
-      upper_ascii(parts.value.front()) == kInterpreterName) {
-    std::vector<char> self(PATH_MAX + 1);
-    const ssize_t n = ::readlink("/proc/self/exe", self.data(), PATH_MAX);
-    if (n > 0) {
-      const std::string exe(self.data(), static_cast<std::size_t>(n));
-      return {exe.substr(0, exe.rfind('/') + 1) + kStandInInterpreter, {}};
-    }
-  }
-  if (t.ok()) {
-    return {{}, Fault::Code(kFileNotFound)};
-  }
-  if (t.fault.critical == Critical::kUnknownUnit) {
-    return {{}, Fault::Code(kInvalidDrive)};
-  }
-  return {{}, t.fault};
 }
 
 Fault LinuxHost::run_program(std::string_view path, std::string_view tail) {

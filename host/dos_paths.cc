@@ -1,0 +1,228 @@
+// DOS names resolved against the Linux directory tree, component by
+// component, under the name rules of host/dos_names.h.
+#include "host/dos_paths.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "host/dos_names.h"
+#include "host/errno_faults.h"
+
+namespace host {
+
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+using DirStream = std::unique_ptr<DIR, DirCloser>;
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_directory(const std::string& path) {
+  const auto st = stat_of(path);
+  return st && S_ISDIR(st->st_mode);
+}
+
+DosComponents split_host(const std::string& path) {
+  DosComponents out;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    const auto j = std::min(path.find('/', i), path.size());
+    if (j > i) {
+      out.push_back(path.substr(i, j - i));
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
+std::string dos_component_of(const std::string& host_name) {
+  return dos_name_of(host_name).value_or(upper_ascii(host_name));
+}
+
+}  // namespace
+
+std::string join_host(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::string join_dos(const DosComponents& parts, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      out += '\\';
+    }
+    out += parts[i];
+  }
+  return out;
+}
+
+std::optional<struct stat> stat_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  return st;
+}
+
+std::string current_host_directory() {
+  std::vector<char> buf(4096);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) {
+      return {};
+    }
+    buf.resize(buf.size() * 2);
+  }
+  return buf.data();
+}
+
+DosComponents dos_current_directory() {
+  DosComponents out;
+  for (const std::string& part : split_host(current_host_directory())) {
+    out.push_back(dos_component_of(part));
+  }
+  return out;
+}
+
+Result<std::vector<std::string>> directory_names(const std::string& dir) {
+  DirStream stream(::opendir(dir.c_str()));
+  if (!stream) {
+    return {{}, fault_from_errno(errno, Missing::kPath)};
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(stream.get())) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") {
+      names.emplace_back(name);
+    }
+  }
+  return {names, {}};
+}
+
+Result<std::optional<std::string>> find_entry(const std::string& dir,
+                                              const std::string& component) {
+  if (component.empty()) {
+    return {};
+  }
+  if (stat_of(join_host(dir, component))) {
+    return {component, {}};  // the very name: no search needed
+  }
+  const auto names = directory_names(dir);
+  if (!names.ok()) {
+    return {{}, names.fault};
+  }
+  const std::string wanted = upper_ascii(component);
+  const std::optional<std::string> key = dos_name_of(component);
+  std::optional<std::string> exact;
+  std::optional<std::string> derived;
+  const auto keep_smallest = [](std::optional<std::string>& slot,
+                                const std::string& name) {
+    if (!slot || name < *slot) {
+      slot = name;
+    }
+  };
+  for (const std::string& name : names.value) {
+    if (upper_ascii(name) == wanted) {
+      keep_smallest(exact, name);
+    } else if (key && dos_name_of(name) == key) {
+      keep_smallest(derived, name);
+    }
+  }
+  return {exact ? exact : derived, {}};
+}
+
+Result<DosComponents> dos_components(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') {
+    if (name[0] != 'C' && name[0] != 'c') {
+      return {{}, Fault::Crit(Critical::kUnknownUnit)};
+    }
+    name.remove_prefix(2);
+  }
+  if (name.empty()) {
+    return {{}, Fault::Code(kPathNotFound)};
+  }
+  DosComponents parts;
+  if (!is_separator(name.front())) {
+    parts = dos_current_directory();
+  }
+  std::size_t i = 0;
+  while (i < name.size()) {
+    std::size_t j = i;
+    while (j < name.size() && !is_separator(name[j])) {
+      ++j;
+    }
+    const std::string part(name.substr(i, j - i));
+    if (part == "..") {
+      if (parts.empty()) {
+        return {{}, Fault::Code(kPathNotFound)};
+      }
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  return {parts, {}};
+}
+
+Result<std::string> host_directory(const DosComponents& parts,
+                                   std::size_t count) {
+  // Starting at the current directory also keeps a component that has no
+  // 8.3 form, or shares its 8.3 form with a sibling, from being found wrongly.
+  const std::string cwd = current_host_directory();
+  const DosComponents cwd_host = split_host(cwd);
+  std::string dir = "/";
+  std::size_t i = 0;
+  if (!cwd.empty() && cwd_host.size() <= count) {
+    bool same = true;
+    for (std::size_t k = 0; k < cwd_host.size() && same; ++k) {
+      same = upper_ascii(parts[k]) == dos_component_of(cwd_host[k]);
+    }
+    if (same) {
+      dir = cwd;
+      i = cwd_host.size();
+    }
+  }
+  for (; i < count; ++i) {
+    const auto found = find_entry(dir, parts[i]);
+    if (!found.ok()) {
+      return {{}, found.fault};
+    }
+    if (!found.value || !is_directory(join_host(dir, *found.value))) {
+      return {{}, Fault::Code(kPathNotFound)};
+    }
+    dir = join_host(dir, *found.value);
+  }
+  return {dir, {}};
+}
+
+Result<Target> locate(std::string_view path) {
+  const auto parts = dos_components(path);
+  if (!parts.ok()) {
+    return {{}, parts.fault};
+  }
+  if (parts.value.empty()) {
+    return {{}, Fault::Code(kAccessDenied)};
+  }
+  const std::size_t count = parts.value.size() - 1;
+  const auto dir = host_directory(parts.value, count);
+  if (!dir.ok()) {
+    return {{}, dir.fault};
+  }
+  Target t{dir.value, parts.value.back(), std::nullopt};
+  if (!is_null_device(t.component)) {
+    const auto found = find_entry(t.dir, t.component);
+    if (!found.ok()) {
+      return {{}, found.fault};
+    }
+    t.entry = found.value;
+  }
+  return {t, {}};
+}
+
+}  // namespace host
