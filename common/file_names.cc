@@ -50,8 +50,8 @@ char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Builds a full name byte by byte. The full name so far always ends in the
-// separator (or drive colon) before the current component.
+// Builds a full name byte by byte from the drive (and current directory)
+// onwards, one component after the other.
 class NameBuilder {
  public:
   NameBuilder(std::string start, std::size_t limit)
@@ -59,6 +59,8 @@ class NameBuilder {
 
   void take(char typed) {
     const char c = upper(typed);
+    // Every byte counts against the bound as it is appended, also one that
+    // a rule below takes out again.
     grow_check(1);
     if (is_separator(c)) {
       end_component(c);
