@@ -164,6 +164,13 @@ TEST_F(Rowpick, OtherFailuresEndSilently) {
   }
 }
 
+// A line beyond the longest text (32767 bytes) cannot be read: the run ends
+// without output, also when the line lies inside the window.
+TEST_F(Rowpick, LineBeyondTheTextLimitEndsSilently) {
+  dir_.write("CONFIG.SYS", "A\r\n" + std::string(40000, 'x') + "\r\nC\r\n");
+  EXPECT_EQ(pick({"CONFIG.SYS 1"}), "");
+}
+
 TEST_F(Rowpick, DirectoryIsRefusedSilently) {
   std::filesystem::create_directory(dir_.path() / "SUB");
   EXPECT_EQ(pick({"SUB 1"}), "");
