@@ -207,6 +207,16 @@ class LinuxHost final : public Host {
   NullScreen null_screen_;
 };
 
+// Standard handles that were closed when the program started become the
+// null device, so that no file the program opens takes their numbers.
+void open_standard_handles() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      (void)::open("/dev/null", O_RDWR);  // takes the lowest free number
+    }
+  }
+}
+
 LinuxHost::LinuxHost(int argc, char** argv)
     : stdout_console_(::isatty(STDOUT_FILENO) == 1),
       stdin_console_(::isatty(STDIN_FILENO) == 1) {
@@ -568,8 +578,11 @@ Fault LinuxHost::run_program(std::string_view path, std::string_view tail) {
     return program.fault;
   }
   std::vector<std::string> args{program.value};
+  // The command tail is one argument, ending at a carriage return as on
+  // DOS; an empty tail is no argument at all.
+  tail = tail.substr(0, tail.find('\r'));
   if (!tail.empty()) {
-    args.emplace_back(tail);  // the command tail is one argument
+    args.emplace_back(tail);
   }
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
@@ -689,6 +702,7 @@ void LinuxHost::finish() {
 }  // namespace
 
 std::unique_ptr<Host> make_linux_host(int argc, char** argv) {
+  open_standard_handles();
   return std::make_unique<LinuxHost>(argc, argv);
 }
 
