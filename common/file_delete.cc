@@ -1,5 +1,6 @@
 // Deleting files by name or wildcard pattern: every ordinary file that
 // matches is deleted in turn, none while a channel holds it open.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -46,12 +47,9 @@ std::string_view last_component(std::string_view full) {
 
 bool held_open(const std::string& full) {
   const std::string wanted = as_compared(full);
-  for (const auto& channel : runtime().channels.open) {
-    if (channel && as_compared(channel->full_name) == wanted) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::any_of(runtime().channels.open, [&](const auto& c) {
+    return c && as_compared(c->full_name) == wanted;
+  });
 }
 
 }  // namespace

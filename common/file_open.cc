@@ -19,7 +19,7 @@ namespace {
 
 // A disk file is read in blocks of this size: fewer calls into the system
 // for long files, the same lines for the program.
-constexpr std::size_t kInputBlock = 64 * 1024;
+constexpr std::size_t kInputBlock = std::size_t{64} * 1024;
 // Only this stretch at the end of a file is searched for a Ctrl-Z.
 constexpr std::int64_t kAppendSearch = 128;
 constexpr std::uint8_t kCtrlZ = 26;
@@ -254,16 +254,16 @@ void open_channel_on(const Text& name, int number, ChannelMode mode) {
 
 }  // namespace
 
-void open_input(const Text& name, int channel) {
-  open_channel_on(name, channel, ChannelMode::kInput);
+void open_input(const Text& name, int number) {
+  open_channel_on(name, number, ChannelMode::kInput);
 }
 
-void open_output(const Text& name, int channel) {
-  open_channel_on(name, channel, ChannelMode::kOutput);
+void open_output(const Text& name, int number) {
+  open_channel_on(name, number, ChannelMode::kOutput);
 }
 
-void open_append(const Text& name, int channel) {
-  open_channel_on(name, channel, ChannelMode::kAppend);
+void open_append(const Text& name, int number) {
+  open_channel_on(name, number, ChannelMode::kAppend);
 }
 
 }  // namespace common

@@ -55,13 +55,13 @@ struct FullName {
 // rules refuse, 68 when the drive's current directory cannot be read.
 FullName full_file_name(const Text& name);
 
-void open_input(const Text& name, int channel);
-void open_output(const Text& name, int channel);
-void open_append(const Text& name, int channel);
-Text read_line(int channel);
-bool at_end(int channel);
-void write_line(int channel, const Text& t);
-void close_channel(int channel);
+void open_input(const Text& name, int number);
+void open_output(const Text& name, int number);
+void open_append(const Text& name, int number);
+Text read_line(int number);
+bool at_end(int number);
+void write_line(int number, const Text& t);
+void close_channel(int number);
 void close_all();
 void delete_files(const Text& name);
 
