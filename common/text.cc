@@ -207,9 +207,13 @@ Text char_text(int code) {
 }
 
 Text number_text(std::int32_t n) {
-  const auto magnitude = n < 0 ? -static_cast<std::int64_t>(n)
-                               : static_cast<std::int64_t>(n);
-  return make_text((n < 0 ? "-" : " ") + std::to_string(magnitude));
+  const auto magnitude =
+      n < 0 ? -static_cast<std::int64_t>(n) : static_cast<std::int64_t>(n);
+  // Built by appending: joining a literal to a temporary string trips a
+  // false overlap warning of the optimiser.
+  std::string digits(n < 0 ? "-" : " ");
+  digits += std::to_string(magnitude);
+  return make_text(digits);
 }
 
 }  // namespace common
