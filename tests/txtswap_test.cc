@@ -199,11 +199,13 @@ TEST(TxtswapHelp, ExhaustedInputStopsAfterThePrompt) {
 }
 
 TEST(TxtswapHelp, AskedWithAFileTheCopyIsMadeAndDeleted) {
-  for (const char* switch_text : {"?", "/HELP", "-help", "x/helpx"}) {
+  // A "?" in the file name is a wildcard for the copy and asks for help.
+  for (const char* tail : {"t.txt ?", "t.txt /HELP", "t.txt -help",
+                           "t.txt x/helpx", "t?.txt a b"}) {
     e2e::Scratch dir;
     dir.write("t.txt", "a\r\n");
-    const e2e::Run r = swap(dir, {"t.txt", switch_text}, "k");
-    EXPECT_EQ(r.out, kFirstPage + kSecondPage) << switch_text;
+    const e2e::Run r = swap(dir, {tail}, "k");
+    EXPECT_EQ(r.out, kFirstPage + kSecondPage) << tail;
     EXPECT_EQ(names(dir.path()), std::set<std::string>{"t.txt"});
     EXPECT_EQ(dir.read("t.txt"), "a\r\n");
   }
