@@ -12,8 +12,6 @@
 
 namespace rowpick {
 
-using common::Text;
-
 void take_tail_apart() {
   ProgramValues& v = values();
   v.blank_position = static_cast<std::int16_t>(common::find_text(v.tail, " "));
