@@ -617,6 +617,14 @@ void LinuxHost::flush_output() {
 }
 
 void LinuxHost::write_stdout(std::string_view bytes) {
+  if (stdout_console_) {
+    // On the terminal the bytes must come after what was drawn so far.
+    if (terminal_) {
+      terminal_->flush();
+    }
+    write_all(STDOUT_FILENO, bytes);
+    return;
+  }
   if (output_.size() + bytes.size() > kOutputBufferSize) {
     flush_output();
   }
