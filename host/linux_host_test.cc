@@ -3,11 +3,13 @@
 // restored afterwards.
 #include "host/linux_host.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -328,6 +330,29 @@ TEST_F(LinuxHostTest, FinishHandsOnTheCurrentDirectory) {
   host_->finish();
   ::unsetenv("DAYDIR_CWD_FILE");
   EXPECT_EQ(get("cwd.out"), fs::canonical(dir_ / "sub").string() + "\n");
+}
+
+TEST_F(LinuxHostTest, RedirectedOutputIsWrittenBeforeAChildAndAtFinish) {
+  const fs::path out = dir_ / "stdout.txt";
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(file, STDOUT_FILENO);
+  ::close(file);
+  auto h = host_with_args({});
+  h->write_stdout("abc\r\n");
+  const std::string before_child = get("stdout.txt");
+  h->run_program(full("MISSING.COM"), "");
+  const std::string after_child = get("stdout.txt");
+  h->write_stdout("def");
+  h->finish();
+  const std::string at_finish = get("stdout.txt");
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  EXPECT_FALSE(h->stdout_is_console());
+  EXPECT_EQ(before_child, "");
+  EXPECT_EQ(after_child, "abc\r\n");
+  EXPECT_EQ(at_finish, "abc\r\ndef");
 }
 
 TEST_F(LinuxHostTest, EnvironmentHoldsTheProcessVariables) {
