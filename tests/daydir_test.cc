@@ -289,6 +289,23 @@ TEST_F(DaydirCwdFile, RWithCStaysWhereItStarted) {
   EXPECT_FALSE(is_dir("22MAR99"));
 }
 
+TEST_F(DaydirCwdFile, WithTheBashFunctionTheShellEndsInTheNewDirectory) {
+  if (!have_program("bash")) {
+    GTEST_SKIP() << "bash is not installed";
+  }
+  e2e::RunOptions options;
+  options.cwd = dir_.path();
+  options.prefix = {"faketime", "-f", kMarch22};
+  options.env["FUNCTIONS"] = std::string(SOURCE_DIR) + "/shell/daydir.bash";
+  options.env["DAYDIR_PROGRAM"] = e2e::program("daydir");
+  const e2e::Run r = e2e::run(
+      "bash",
+      {"--norc", "--noprofile", "-c", ". \"$FUNCTIONS\" && daydir c && pwd -P"},
+      options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, host_path("/19990322"));
+}
+
 TEST_F(Daydir, HelpOnRedirectedOutputIsBothPagesAfterAKey) {
   e2e::RunOptions options;
   options.input = "x";
