@@ -74,3 +74,59 @@ demo_txtswap() {
 }
 
 demo_txtswap
+
+# DAYDIR runs in a directory of its own, under a fixed date when faketime
+# is installed so that the names below do not depend on today.
+demo_daydir() (
+  section "DAYDIR: a directory named after today's date"
+  # The shell functions beside this script; the scratch directory became
+  # current after the script started, so a relative path is taken from the
+  # directory it was started in.
+  local functions
+  case $0 in
+    /*) functions=$(dirname "$0")/../shell/daydir.bash ;;
+    *) functions=$OLDPWD/$(dirname "$0")/../shell/daydir.bash ;;
+  esac
+  mkdir daydir && cd daydir
+  local clock=()
+  if command -v faketime >/dev/null 2>&1; then
+    clock=(faketime -f '1999-03-22 14:05:09')
+    printf '\n(the clock is set to 22 March 1999, 14:05:09)\n'
+  fi
+  dated() {
+    printf '\n$ daydir'
+    printf ' %s' "$@"
+    printf '\n'
+    "${clock[@]}" "$bin/daydir" "$@"
+  }
+  dated
+  dated DDMONYY L
+  dated DDMONYY L
+  dated ddmonyy /f /l
+  dated MDYY
+  printf '\n$ ls\n'
+  ls
+  contents DAYDIR.LOG
+  dated DDMONYY /R
+  dated DDMONYY /R
+  if [ -r "$functions" ]; then
+    printf '\n$ daydir YYMMDD c   (the bash function: the shell follows)\n'
+    # shellcheck source=/dev/null
+    . "$functions"
+    # The function runs the program it is given; this one keeps the clock.
+    local program=$bin/daydir
+    if ((${#clock[@]})); then
+      program=$PWD/../daydir-clocked
+      printf '#!/bin/sh\nexec faketime -f "%s" "%s" "$@"\n' \
+        "${clock[2]}" "$bin/daydir" >"$program"
+      chmod +x "$program"
+    fi
+    DAYDIR_PROGRAM=$program daydir YYMMDD c
+    printf '$ pwd\n%s\n' "$(basename "$PWD")"
+    cd ..
+  fi
+  printf '\n$ daydir ?   (the help screen; one key from standard input)\n'
+  printf 'k' | "${clock[@]}" "$bin/daydir" '?' | cat
+)
+
+demo_daydir
