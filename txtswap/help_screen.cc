@@ -40,10 +40,10 @@ constexpr std::array<std::string_view, 18> kFirstPage = {
 
 constexpr std::array<std::string_view, 8> kSecondPage = {
     "EXAMPLE:",
-    "  TXTSWAP LOGIN.BAT \\\\MYSERVER\\ \\\\NEWSERVER\\",
+    R"(  TXTSWAP LOGIN.BAT \\MYSERVER\ \\NEWSERVER\)",
     "     The above line will find any point in the login script that "
     "contains",
-    "     '\\\\MYSERVER\\' and replace it with '\\\\NEWSERVER\\'",
+    R"(     '\\MYSERVER\' and replace it with '\\NEWSERVER\')",
     "",
     "NOTE:",
     "  The program is case-insensitive and will set any replaced text to all",

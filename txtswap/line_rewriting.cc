@@ -64,7 +64,7 @@ class Candidates {
   }
 
  private:
-  std::size_t search(char c, std::size_t from) const {
+  [[nodiscard]] std::size_t search(char c, std::size_t from) const {
     if (from > last_) {
       return kNone;
     }
