@@ -1,0 +1,233 @@
+// The programs on a real terminal: a tmux pane of 80 by 25 with a plain
+// shell, the screen read back with capture-pane (colours included). The help
+// page waits in blinking bright white at row 23, glyphs of code page 437
+// appear in UTF-8 (or as ASCII in another locale), and the shell works as
+// before after the program ends, also after Ctrl-C at the key wait.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e_support.h"
+
+namespace {
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (const char c : s) {
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return out + "'";
+}
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) {
+    return out;
+  }
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
+    out.append(buf, n);
+  }
+  ::pclose(p);
+  return out;
+}
+
+// Runs a shell command; true when it succeeded.
+bool run(const std::string& command) {
+  return std::system(command.c_str()) == 0;  // NOLINT(cert-env33-c)
+}
+
+bool have_tmux() { return run("tmux -V >/dev/null 2>&1"); }
+
+// A tmux server of its own with one 80 by 25 pane running a plain shell in
+// a directory. The server goes with the object.
+class Pane {
+ public:
+  Pane(const std::filesystem::path& dir, const std::string& lang) {
+    static int count = 0;
+    socket_ = "e2e-terminal-" + std::to_string(::getpid()) + "-" +
+              std::to_string(++count);
+    const std::string shell =
+        "env -i PATH=/usr/bin:/bin TERM=screen LANG=" + lang +
+        " PS1='$ ' bash --norc --noprofile";
+    started_ = run(tmux() + " new-session -d -x 80 -y 25 -c " +
+                   quoted(dir.string()) + " " + quoted(shell)) &&
+               wait_for("$");
+  }
+  Pane(const Pane&) = delete;
+  Pane& operator=(const Pane&) = delete;
+  ~Pane() { run(tmux() + " kill-server 2>/dev/null"); }
+  [[nodiscard]] bool started() const { return started_; }
+
+  // Types a line into the shell.
+  void type_line(const std::string& text) {
+    run(tmux() + " send-keys -l " + quoted(text));
+    press("Enter");
+  }
+  void press(const std::string& key) { run(tmux() + " send-keys " + key); }
+  // The 25 rows as shown; with `colours`, with SGR sequences.
+  std::vector<std::string> rows(bool colours = false) {
+    std::vector<std::string> out;
+    std::istringstream in(
+        output_of(tmux() + " capture-pane -p" + (colours ? " -e" : "")));
+    for (std::string line; std::getline(in, line);) {
+      out.push_back(line);
+    }
+    out.resize(25);
+    return out;
+  }
+  // A pane variable such as #{cursor_flag}.
+  std::string show(const std::string& format) {
+    std::string v = output_of(tmux() + " display-message -p " + quoted(format));
+    while (!v.empty() && v.back() == '\n') {
+      v.pop_back();
+    }
+    return v;
+  }
+  // Waits until some row holds the text; false if it never comes.
+  bool wait_for(const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      for (const std::string& row : rows()) {
+        if (row.find(text) != std::string::npos) {
+          return true;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // The terminal mode saved in "after" as the program ended is the one
+  // saved in "before" it started, and the shell reads, echoes and runs a
+  // command line again.
+  void expect_sane_shell() {
+    type_line("cmp -s before after && echo SANE-$((6*7))");
+    EXPECT_TRUE(wait_for("SANE-42"));
+    EXPECT_EQ(show("#{cursor_flag} #{scroll_region_upper} "
+                   "#{scroll_region_lower}"),
+              "1 0 24");
+  }
+
+ private:
+  [[nodiscard]] std::string tmux() const {
+    return "env -u TMUX tmux -f /dev/null -L " + socket_;
+  }
+  std::string socket_;
+  bool started_ = false;
+};
+
+// The parameters of the SGR sequences that stand before `text` in a row
+// captured with colours, from the last reset on.
+std::vector<int> sgr_before(const std::string& row, const std::string& text) {
+  std::vector<int> params;
+  const std::size_t end = row.find(text);
+  for (std::size_t at = row.find("\x1b["); at < end;
+       at = row.find("\x1b[", at + 1)) {
+    const std::size_t m = row.find('m', at);
+    std::istringstream in(row.substr(at + 2, m - at - 2));
+    for (std::string p; std::getline(in, p, ';');) {
+      const int v = p.empty() ? 0 : std::stoi(p);
+      if (v == 0) {
+        params.clear();
+      } else {
+        params.push_back(v);
+      }
+    }
+  }
+  return params;
+}
+
+bool holds(const std::vector<int>& v, int x) {
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+class Terminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_tmux()) {
+      GTEST_SKIP() << "tmux is not installed";
+    }
+  }
+  e2e::Scratch dir_;
+};
+
+TEST_F(Terminal, HelpWaitsAtMoreInBlinkingBrightWhiteThenEnds) {
+  Pane pane(dir_.path(), "C.UTF-8");
+  ASSERT_TRUE(pane.started());
+  pane.type_line("stty -g > before; clear; " + e2e::program("daydir") +
+                 " ?; stty -g > after");
+  ASSERT_TRUE(pane.wait_for("--More--"));
+  const auto rows = pane.rows();
+  EXPECT_EQ(rows[0].substr(0, 15), "     DAYDIR.EXE");
+  EXPECT_EQ(rows[21], "   the directory.");
+  EXPECT_EQ(rows[22], "--More--");
+  const auto sgr = sgr_before(pane.rows(true)[22], "--More--");
+  EXPECT_TRUE(holds(sgr, 5)) << "blinking";
+  EXPECT_TRUE(holds(sgr, 97) || holds(sgr, 1)) << "bright white";
+  EXPECT_EQ(pane.show("#{cursor_y} #{cursor_x}"), "23 0");
+
+  pane.press("Space");
+  ASSERT_TRUE(pane.wait_for("Default Format:  YYYYMMDD"));
+  const auto after = pane.rows();
+  // The second page started on row 24 and scrolled the first page up; the
+  // line of 80 characters took one row.
+  EXPECT_EQ(after[23], "$");
+  EXPECT_EQ(after[22], "Default Format:  YYYYMMDD");
+  EXPECT_EQ(after[8], "--More--");
+  EXPECT_EQ(after[10].size(), 80U);
+  EXPECT_EQ(after[11],
+            "   will allow a maximum of 1000 directories created on "
+            "a given day.");
+  EXPECT_EQ(pane.rows(true)[22].find("\x1b["), std::string::npos)
+      << "light grey is the terminal's own colour";
+  pane.expect_sane_shell();
+}
+
+TEST_F(Terminal, CtrlCAtTheKeyWaitLeavesTheTerminalSane) {
+  Pane pane(dir_.path(), "C.UTF-8");
+  ASSERT_TRUE(pane.started());
+  // The interactive shell would mend the terminal mode itself after a
+  // program killed by a signal: a plain sh saves it first.
+  pane.type_line(
+      "stty -g > before; clear; sh -c 'trap \"stty -g > after\" INT; " +
+      e2e::program("daydir") + " ?'");
+  ASSERT_TRUE(pane.wait_for("--More--"));
+  pane.press("C-c");
+  pane.expect_sane_shell();
+  for (const std::string& row : pane.rows()) {
+    EXPECT_EQ(row.find("Default Format"), std::string::npos);
+  }
+}
+
+TEST_F(Terminal, GlyphsInUtf8OrAsciiAndTheRequestedLineBright) {
+  dir_.write("g.txt", "one\r\ntwo\r\n\xC9\xCD\xBB\x01\xB1\r\nfour\r\nfive\r\n");
+  struct Case {
+    const char* lang;
+    const char* line;
+  };
+  for (const Case c : {Case{"C.UTF-8", " 3 \u2554\u2550\u2557\u263A\u2592"},
+                       Case{"C", " 3 +=+o#"}}) {
+    SCOPED_TRACE(c.lang);
+    Pane pane(dir_.path(), c.lang);
+    ASSERT_TRUE(pane.started());
+    pane.type_line("clear; " + e2e::program("rowpick") + " g.txt 3");
+    ASSERT_TRUE(pane.wait_for(" 5 five"));
+    const auto rows = pane.rows();
+    EXPECT_EQ(rows[0], " 1 one");
+    EXPECT_EQ(rows[2], c.line);
+    EXPECT_EQ(rows[5], "$");
+    const auto sgr = sgr_before(pane.rows(true)[2], "3");
+    EXPECT_TRUE(holds(sgr, 97) || holds(sgr, 1)) << "bright white";
+  }
+}
+
+}  // namespace
