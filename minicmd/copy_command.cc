@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
 #include <system_error>
 
-#include "minicmd/dos_paths.h"
+#include "host/dos_names.h"
+#include "host/dos_paths.h"
 
 namespace minicmd {
 
@@ -53,25 +55,59 @@ std::string directory_part(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The host files a source names: the matches of a pattern, or the one
-// ordinary file of that name; empty when there is none.
-std::vector<std::string> find_sources(const std::string& source) {
-  if (names_null_device(source)) {
-    return {"/dev/null"};  // an empty file
+// The host target of a DOS name, found as the programs find it; nothing
+// when a directory on the way is missing or the drive is unknown.
+std::optional<host::Target> locate(const std::string& name) {
+  auto t = host::locate(name);
+  if (!t.ok()) {
+    return std::nullopt;
   }
-  if (has_wildcard(source)) {
-    const auto split = host_directory_and_last(source);
-    if (!split) {
-      return {};
+  return t.value;
+}
+
+// The ordinary files of a directory whose 8.3 names match a DOS pattern
+// ("*.BAT"), in byte order of their host names.
+std::vector<std::string> matching_files(const std::string& dir,
+                                        const std::string& pattern) {
+  const auto names = host::directory_names(dir);
+  std::vector<std::string> out;
+  const std::string upper_pattern = host::upper_ascii(pattern);
+  for (const std::string& name : names.value) {
+    const auto dos = host::dos_name_of(name);
+    const std::string path = host::join_host(dir, name);
+    const auto st = host::stat_of(path);
+    if (dos && host::wildcard_match(upper_pattern, *dos) && st &&
+        S_ISREG(st->st_mode)) {
+      out.push_back(path);
     }
-    return matching_files(split->first, split->second);
   }
-  const auto path = host_path(source, true);
-  struct stat st {};
-  if (!path || ::stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The host files a source names: the NUL device (an empty file), the
+// matches of a pattern, or the one ordinary file of that name; empty when
+// there is none.
+std::vector<std::string> find_sources(const std::string& source) {
+  const auto t = locate(source);
+  if (!t) {
     return {};
   }
-  return {*path};
+  if (host::is_null_device(t->component)) {
+    return {"/dev/null"};
+  }
+  if (has_wildcard(t->component)) {
+    return matching_files(t->dir, t->component);
+  }
+  if (!t->entry) {
+    return {};
+  }
+  const std::string path = t->host_path();
+  const auto st = host::stat_of(path);
+  if (!st || !S_ISREG(st->st_mode)) {
+    return {};
+  }
+  return {path};
 }
 
 // The temporary file a copy is written to, in the destination's directory
@@ -82,8 +118,9 @@ class TemporaryFile {
  public:
   explicit TemporaryFile(const std::string& directory) {
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      path_ = join_path(directory, ".minicmd." + std::to_string(::getpid()) +
-                                       "." + std::to_string(attempt));
+      path_ =
+          host::join_host(directory, ".minicmd." + std::to_string(::getpid()) +
+                                         "." + std::to_string(attempt));
       fd_ =
           ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ < 0 && errno != EEXIST) {
@@ -225,32 +262,38 @@ Outcome copy_command(const std::vector<std::string>& arguments) {
   if (sources.empty()) {
     return {{"File not found - " + source, count_line(0)}, false};
   }
-  if (names_null_device(destination)) {
-    return {{count_line(1)}, true};  // nothing is kept
-  }
-  const auto target = host_path(destination, false);
+  // The root has no last component: it is a directory like any other.
+  const auto parts = host::dos_components(destination);
+  const bool root = parts.ok() && parts.value.empty();
+  const auto target =
+      root ? std::optional<host::Target>(host::Target{"/", "", {}})
+           : locate(destination);
   if (!target) {
     return {{"Path not found - " + destination, count_line(0)}, false};
   }
+  if (host::is_null_device(target->component)) {
+    return {{count_line(1)}, true};  // nothing is kept
+  }
+  const std::string target_path = root ? "/" : target->host_path();
+  const bool into_directory = is_directory(target_path);
 
   std::vector<Job> jobs;
-  if (is_directory(*target)) {
-    // Into a directory: each file under its own name there.
+  if (into_directory) {
+    // Each file under its own name there.
     for (const std::string& s : sources) {
       const std::string name = last_entry(s);
-      jobs.push_back(Job{
-          {s}, join_path(*target, find_entry(*target, name).value_or(name))});
+      const auto found = host::find_entry(target_path, name);
+      jobs.push_back(
+          Job{{s}, host::join_host(target_path, found.value.value_or(name))});
     }
   } else {
-    jobs.push_back(Job{sources, *target});
+    jobs.push_back(Job{sources, target_path});
   }
 
   Outcome outcome;
   std::size_t copied = 0;
   for (const Job& job : jobs) {
-    const std::string shown = jobs.size() == 1 && !is_directory(*target)
-                                  ? destination
-                                  : job.destination;
+    const std::string shown = into_directory ? job.destination : destination;
     if (auto failure = run_job(job, shown)) {
       outcome.messages.push_back(*failure);
     } else {

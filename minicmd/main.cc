@@ -7,9 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "host/dos_names.h"
+#include "host/dos_paths.h"
 #include "minicmd/command_line.h"
 #include "minicmd/copy_command.h"
-#include "minicmd/dos_paths.h"
 
 namespace {
 
@@ -50,16 +51,17 @@ class Messages {
 // The descriptor a redirection names: none for NUL, -2 when it cannot be
 // opened.
 int open_redirection(const minicmd::Redirection& r) {
-  if (minicmd::names_null_device(r.target)) {
-    return -1;
-  }
-  const auto path = minicmd::host_path(r.target, false);
-  if (!path) {
+  const auto target = host::locate(r.target);
+  if (!target.ok()) {
     return -2;
   }
+  if (host::is_null_device(target.value.component)) {
+    return -1;
+  }
+  const std::string path = target.value.host_path();
   const int flags =
       O_WRONLY | O_CREAT | O_CLOEXEC | (r.append ? O_APPEND : O_TRUNC);
-  const int fd = ::open(path->c_str(), flags, 0666);
+  const int fd = ::open(path.c_str(), flags, 0666);
   return fd < 0 ? -2 : fd;
 }
 
