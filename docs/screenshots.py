@@ -21,6 +21,7 @@ PALETTE = ["#000000", "#aa0000", "#00aa00", "#aa5500", "#0000aa", "#aa00aa",
            "#5555ff", "#ff55ff", "#55ffff", "#ffffff"]
 DEFAULT_FG, DEFAULT_BG = "#aaaaaa", "#000000"
 CELL_W, CELL_H = 9, 18
+BIN = ""  # the folder of the programs, put first on the pane's PATH
 
 SAMPLE = b"".join(b"rem line %d of the login script\r\n" % i for i in range(1, 13))
 
@@ -33,7 +34,8 @@ def tmux(*args, check=True):
 def capture(command, cwd, keys=()):
     tmux("kill-server", check=False)
     tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", cwd,
-         "env", "TERM=xterm-256color", "LANG=C.UTF-8", "bash", "--norc", "--noprofile")
+         "env", "TERM=xterm-256color", "LANG=C.UTF-8", f"PATH={BIN}:/usr/bin:/bin",
+         "bash", "--norc", "--noprofile")
     tmux("send-keys", "PS1='C> '; clear", "Enter")
     time.sleep(0.3)
     tmux("send-keys", command, "Enter")
@@ -120,7 +122,9 @@ def to_svg(lines, title):
 
 
 def main():
+    global BIN
     bin_dir = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin")
+    BIN = bin_dir
     out_dir = sys.argv[2] if len(sys.argv) > 2 else os.path.dirname(os.path.abspath(__file__))
     if not shutil.which("tmux"):
         sys.exit("tmux is needed")
@@ -129,9 +133,9 @@ def main():
         with open(os.path.join(work, "login.bat"), "wb") as f:
             f.write(SAMPLE)
         shots = [
-            ("rowpick.svg", "rowpick login.bat 6", f"{bin_dir}/rowpick login.bat 6", ()),
-            ("txtswap-help.svg", "txtswap ?", f"{bin_dir}/txtswap ?", ()),
-            ("daydir-help.svg", "daydir ?", f"{bin_dir}/daydir ?", ()),
+            ("rowpick.svg", "rowpick", "rowpick login.bat 6", ()),
+            ("txtswap-help.svg", "txtswap", "txtswap", ()),
+            ("daydir-help.svg", "daydir ?", "daydir ?", ()),
         ]
         for name, title, command, keys in shots:
             svg = to_svg(capture(command, work, keys), title)
