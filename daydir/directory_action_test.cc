@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 #include <string>
 
@@ -60,15 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"YY MM DD", kMarch5, "020505"}));
 
 TEST_F(DirectoryAction, MonthNamesFollowTheCalendar) {
-  const char* const names[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                               "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  const std::array<const char*, 12> names = {"JAN", "FEB", "MAR", "APR",
+                                             "MAY", "JUN", "JUL", "AUG",
+                                             "SEP", "OCT", "NOV", "DEC"};
   for (int month = 1; month <= 12; ++month) {
     host::MemoryHost h;
     prepare(h);
     h.set_clock({2001, month, 9, 0, 0, 0, 0});
     run_daydir(h, "DDMONYY");
-    EXPECT_TRUE(
-        h.has_directory(std::string("C:\\WORK\\09") + names[month - 1] + "01"))
+    EXPECT_TRUE(h.has_directory(std::string("C:\\WORK\\09") +
+                                names.at(static_cast<std::size_t>(month - 1)) +
+                                "01"))
         << month;
   }
 }
