@@ -230,7 +230,9 @@ void console_start() {
   c.rows = s.rows() > 0 ? s.rows() : c.rows;
   const host::Position at = s.cursor();
   c.row = std::clamp(at.row, 1, kLastRow);
-  c.column = std::clamp(at.column, 1, c.width);
+  // A cursor beyond the last column is a full row: the first glyph starts
+  // a new line rather than overwrite what stands there.
+  c.column = std::clamp(at.column, 1, c.width + 1);
 }
 
 void console_put(std::uint8_t byte) {

@@ -55,6 +55,9 @@ constexpr std::string_view kSaneBytes =
     "7\x1b[r\x1b"
     "8\x1b[?25h";
 
+// Index: the cursor down one row; on the bottom margin the region scrolls.
+constexpr std::string_view kIndex = "\033D";
+
 // What the signal handlers need to leave the terminal sane. It is filled in
 // before the handlers are installed; the handlers only read it.
 struct SignalRestore {
@@ -592,7 +595,9 @@ Position Terminal::cursor() {
   s.offset = s.term_rows >= kModelRows
                  ? std::min(s.term_rows - kModelRows, row - 1)
                  : s.term_rows - kModelRows;
-  return Position{row - s.offset, std::clamp(report->column, 1, s.columns)};
+  // A cursor right of the screen's columns is reported as column 81, past
+  // the last: the console then starts a new line before it shows anything.
+  return Position{row - s.offset, std::clamp(report->column, 1, s.columns + 1)};
 }
 
 void Terminal::put(int row, int column, std::uint8_t code,
@@ -636,9 +641,7 @@ void Terminal::scroll_up(int top, int bottom, std::uint8_t attribute) {
   }
   s.go_to(last, 1);
   s.set_attribute(attribute);  // the new row takes the attribute's colours
-  s.out +=
-      "\x1b"
-      "D";  // index: on the bottom margin it scrolls
+  s.out += kIndex;
 }
 
 void Terminal::clear(int top, int bottom, std::uint8_t attribute) {

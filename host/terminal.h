@@ -16,11 +16,19 @@ namespace host {
 class Terminal final : public Screen {
  public:
   // out_fd and in_fd are the terminal's output and input descriptors.
+  // Nothing is written until the screen is used. SIGINT, SIGTERM, SIGHUP and
+  // SIGQUIT leave the terminal sane and then end the process as they would
+  // have (a signal ignored at start stays ignored).
   Terminal(int out_fd, int in_fd);
   ~Terminal() override;
 
+  // 80, or the terminal's width when it is narrower; always 25 rows.
   [[nodiscard]] int columns() const override;
   [[nodiscard]] int rows() const override;
+  // Asks the terminal where its cursor is (waiting at most 100 ms) and
+  // places the 25 rows on the terminal accordingly. A cursor right of the
+  // last column comes back as column 81. Without an answer: row 24 after
+  // two fresh lines.
   Position cursor() override;
   void put(int row, int column, std::uint8_t code,
            std::uint8_t attribute) override;
@@ -30,12 +38,15 @@ class Terminal final : public Screen {
   void bell() override;
   void flush() override;
 
-  // A key if one is waiting (raw, no echo, short poll); 0 and the PC scan
-  // code for keys without a character.
+  // A key if one is waiting, else nothing after a pause of at most 50 ms.
+  // The terminal is raw and does not echo from the first call until a key
+  // is returned. Keys without a character are 0 and the PC scan code;
+  // Enter is 13, Backspace 8, typed UTF-8 characters their code page 437
+  // code ('?' when it has none).
   std::optional<std::string> poll_key();
   void discard_keys();
-  // Colours, scroll region, cursor and termios as they were. Safe to call
-  // more than once, and from a signal handler's exit path.
+  // Writes out what is drawn, then colours, scroll region, cursor and
+  // termios as they were. Safe to call more than once.
   void restore();
 
  private:
