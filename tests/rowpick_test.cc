@@ -109,7 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Rowpick, NumberFormsReachFarLines) {
   std::string file;
   for (int i = 1; i <= 30; ++i) {
-    file += "L" + std::to_string(i) + "\r\n";
+    // Appended piece by piece: a joined temporary trips a false overlap
+    // warning of the optimiser.
+    file += "L";
+    file += std::to_string(i);
+    file += "\r\n";
   }
   dir_.write("CONFIG.SYS", file);
   EXPECT_EQ(pick({"CONFIG.SYS 2 3"}),
