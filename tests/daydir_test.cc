@@ -96,6 +96,16 @@ std::vector<std::string> entries(const fs::path& dir) {
   return out;
 }
 
+// Runs under a frozen clock at the given moment. The clock's library comes
+// in ahead of everything else, which a sanitizer build must be told to
+// accept.
+void freeze_clock(e2e::RunOptions& options, const std::string& when) {
+  options.prefix.insert(options.prefix.end(), {"faketime", "-f", when});
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env["ASAN_OPTIONS"] =
+      std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+}
+
 class Daydir : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -112,7 +122,7 @@ class Daydir : public ::testing::Test {
     if (options.cwd.empty()) {
       options.cwd = dir_.path();
     }
-    options.prefix.insert(options.prefix.end(), {"faketime", "-f", when});
+    freeze_clock(options, when);
     e2e::Run r = e2e::run(e2e::program("daydir"), args, options);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -295,7 +305,7 @@ TEST_F(DaydirCwdFile, WithTheBashFunctionTheShellEndsInTheNewDirectory) {
   }
   e2e::RunOptions options;
   options.cwd = dir_.path();
-  options.prefix = {"faketime", "-f", kMarch22};
+  freeze_clock(options, kMarch22);
   options.env["FUNCTIONS"] = std::string(SOURCE_DIR) + "/shell/daydir.bash";
   options.env["DAYDIR_PROGRAM"] = e2e::program("daydir");
   const e2e::Run r = e2e::run(
