@@ -4,7 +4,6 @@
 // appear in UTF-8 (or as ASCII in another locale), and the shell works as
 // before after the program ends, also after Ctrl-C at the key wait.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,13 +49,12 @@ bool run(const std::string& command) {
 bool have_tmux() { return run("tmux -V >/dev/null 2>&1"); }
 
 // A tmux server of its own with one 80 by 25 pane running a plain shell in
-// a directory. The server goes with the object.
+// a scratch directory. The server goes with the object.
 class Pane {
  public:
   Pane(const std::filesystem::path& dir, const std::string& lang) {
-    static int count = 0;
-    socket_ = "e2e-terminal-" + std::to_string(::getpid()) + "-" +
-              std::to_string(++count);
+    // The server's socket lies in the scratch directory and goes with it.
+    socket_ = (dir / ".tmux-socket").string();
     const std::string shell =
         "env -i PATH=/usr/bin:/bin TERM=screen LANG=" + lang +
         " PS1='$ ' bash --norc --noprofile";
@@ -119,7 +117,7 @@ class Pane {
 
  private:
   [[nodiscard]] std::string tmux() const {
-    return "env -u TMUX tmux -f /dev/null -L " + socket_;
+    return "env -u TMUX tmux -f /dev/null -S " + quoted(socket_);
   }
   std::string socket_;
   bool started_ = false;
