@@ -4,21 +4,13 @@
 
 #include <cstddef>
 
+#include "host/dos_names.h"
+
 namespace minicmd {
 
 namespace {
 
 bool is_separator(char c) { return c == ' ' || c == '\t'; }
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return out;
-}
 
 // Reads one word from pos: up to a separator or a ">", with double-quoted
 // stretches taken whole and their quotes dropped.
@@ -61,7 +53,7 @@ std::string tail_of(int argc, const char* const* argv) {
 Parsed parse_tail(std::string_view tail) {
   std::size_t pos = 0;
   skip_separators(tail, pos);
-  if (upper(tail.substr(pos, 2)) != "/C") {
+  if (host::upper_ascii(tail.substr(pos, 2)) != "/C") {
     return {std::nullopt, "Usage: minicmd /C command"};
   }
   pos += 2;
@@ -90,7 +82,7 @@ Parsed parse_tail(std::string_view tail) {
     }
     std::string word = read_word(tail, pos);
     if (!have_verb) {
-      line.verb = upper(word);
+      line.verb = host::upper_ascii(word);
       have_verb = true;
     } else {
       line.arguments.push_back(std::move(word));
