@@ -104,6 +104,17 @@ class Pane {
     }
     return false;
   }
+  // Waits until a row (0-based) reads exactly `text`.
+  bool wait_for_row(std::size_t row, const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      const auto now = rows();
+      if (row < now.size() && now[row] == text) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
   // The terminal mode saved in "after" as the program ended is the one
   // saved in "before" it started, and the shell reads, echoes and runs a
   // command line again.
@@ -175,6 +186,8 @@ TEST_F(Terminal, HelpWaitsAtMoreInBlinkingBrightWhiteThenEnds) {
 
   pane.press("Space");
   ASSERT_TRUE(pane.wait_for("Default Format:  YYYYMMDD"));
+  // The shell's prompt follows once the program has ended.
+  EXPECT_TRUE(pane.wait_for_row(23, "$"));
   const auto after = pane.rows();
   // The second page started on row 24 and scrolled the first page up; the
   // line of 80 characters took one row.
