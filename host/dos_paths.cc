@@ -201,6 +201,14 @@ Result<std::string> host_directory(const DosComponents& parts,
   return {dir, {}};
 }
 
+Result<std::string> host_directory(std::string_view name) {
+  const auto parts = dos_components(name);
+  if (!parts.ok()) {
+    return {{}, parts.fault};
+  }
+  return host_directory(parts.value, parts.value.size());
+}
+
 Result<Target> locate(std::string_view path) {
   const auto parts = dos_components(path);
   if (!parts.ok()) {

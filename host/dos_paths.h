@@ -54,6 +54,8 @@ Result<DosComponents> dos_components(std::string_view name);
 // directory's DOS form starts at the current directory itself.
 Result<std::string> host_directory(const DosComponents& parts,
                                    std::size_t count);
+// The host directory that a whole DOS path names.
+Result<std::string> host_directory(std::string_view name);
 
 // What a file call on a DOS name works on: the host directory, the DOS last
 // component and the host entry it names, if there is one (never for NUL).

@@ -507,11 +507,7 @@ Fault LinuxHost::make_directory(std::string_view name) {
 }
 
 Fault LinuxHost::remove_directory(std::string_view name) {
-  const auto parts = dos_components(name);
-  if (!parts.ok()) {
-    return parts.fault;
-  }
-  const auto dir = host_directory(parts.value, parts.value.size());
+  const auto dir = host_directory(name);
   if (!dir.ok()) {
     return dir.fault;
   }
@@ -532,11 +528,7 @@ Fault LinuxHost::remove_directory(std::string_view name) {
 }
 
 Fault LinuxHost::change_directory(std::string_view name) {
-  const auto parts = dos_components(name);
-  if (!parts.ok()) {
-    return parts.fault;
-  }
-  const auto dir = host_directory(parts.value, parts.value.size());
+  const auto dir = host_directory(name);
   if (!dir.ok()) {
     return dir.fault;
   }
