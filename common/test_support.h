@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "common/errors.h"
 #include "common/runtime.h"
@@ -31,6 +33,22 @@ inline int error_of(const std::function<void()>& body) {
     return t.number;
   }
   return 0;
+}
+
+// Readies an in-memory host for a whole program run: C:\WORK current and
+// standard input and output redirected.
+inline void prepare_program_host(host::MemoryHost& host) {
+  host.set_current("WORK");
+  host.set_redirected(true, true);
+}
+
+// One whole run of a program's main routine with the tail on the host;
+// returns all the host's standard output so far.
+inline std::string run_once(host::MemoryHost& host, const ProgramInfo& program,
+                            void (*main_routine)(), std::string tail) {
+  host.set_tail(std::move(tail));
+  run_program(host, program, main_routine);
+  return host.output();
 }
 
 // A fixture with a fresh runtime on an in-memory host whose current

@@ -16,15 +16,7 @@ namespace {
 
 constexpr host::DateTime kMarch5 = {2002, 3, 5, 9, 30, 0, 0};
 
-class DirectoryAction : public ::testing::Test {
- protected:
-  void SetUp() override { prepare(host_); }
-  std::string run(const std::string& tail) { return run_daydir(host_, tail); }
-  [[nodiscard]] std::string log() const {
-    return host_.file("C:\\WORK\\DAYDIR.LOG").value_or("<none>");
-  }
-  host::MemoryHost host_;
-};
+class DirectoryAction : public DaydirRun {};
 
 struct NameCase {
   std::string tail;

@@ -59,15 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"5302.998", "5302.999", 999},
                       NumberCase{"5302.999", "5302.1000", 1000}));
 
-class Handler : public ::testing::Test {
- protected:
-  void SetUp() override { prepare(host_); }
-  std::string run(const std::string& tail) { return run_daydir(host_, tail); }
-  [[nodiscard]] std::string log() const {
-    return host_.file("C:\\WORK\\DAYDIR.LOG").value_or("<none>");
-  }
-  host::MemoryHost host_;
-};
+class Handler : public DaydirRun {};
 
 TEST_F(Handler, TakenNameWithoutFGivesTwoLinesAndOneRecord) {
   host_.add_directory("C:\\WORK\\22MAR99");

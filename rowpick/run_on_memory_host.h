@@ -4,8 +4,10 @@
 #define ROWPICK_RUN_ON_MEMORY_HOST_H_
 
 #include <string>
+#include <utility>
 
 #include "common/runtime.h"
+#include "common/test_support.h"
 #include "host/memory_host.h"
 #include "rowpick/main_routine.h"
 
@@ -13,16 +15,13 @@ namespace rowpick {
 
 // A host with standard output redirected and C:\WORK current.
 inline void prepare(host::MemoryHost& host) {
-  host.set_current("WORK");
-  host.set_redirected(true, true);
+  common::prepare_program_host(host);
 }
 
 // Runs ROWPICK with the tail on the host; returns what it wrote.
 inline std::string run_rowpick(host::MemoryHost& host, std::string tail) {
-  host.set_tail(std::move(tail));
-  common::run_program(host, common::ProgramInfo{"ROWPICK ", false},
-                      &main_routine);
-  return host.output();
+  return common::run_once(host, common::ProgramInfo{"ROWPICK ", false},
+                          &main_routine, std::move(tail));
 }
 
 }  // namespace rowpick

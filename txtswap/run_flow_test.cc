@@ -30,10 +30,8 @@ class RunFlowTest : public common::RuntimeTest {
     };
   }
   std::string run(const std::string& tail) {
-    host_.set_tail(tail);
-    common::run_program(host_, common::ProgramInfo{"TXTSWAP ", false},
-                        &main_routine);
-    return host_.output();
+    return common::run_once(host_, common::ProgramInfo{"TXTSWAP ", false},
+                            &main_routine, tail);
   }
 };
 
