@@ -205,6 +205,9 @@ class LinuxHost final : public Host {
   bool stdin_console_;
   std::unique_ptr<Terminal> terminal_;
   NullScreen null_screen_;
+  // The directory the program started in: a relative DAYDIR_CWD_FILE names
+  // a file there, wherever the program has changed to since.
+  Descriptor start_directory_;
 };
 
 // Standard handles that were closed when the program started become the
@@ -219,7 +222,8 @@ void open_standard_handles() {
 
 LinuxHost::LinuxHost(int argc, char** argv)
     : stdout_console_(::isatty(STDOUT_FILENO) == 1),
-      stdin_console_(::isatty(STDIN_FILENO) == 1) {
+      stdin_console_(::isatty(STDIN_FILENO) == 1),
+      start_directory_(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
   for (int i = 1; i < argc; ++i) {
     if (i > 1) {
       tail_ += ' ';
@@ -691,8 +695,10 @@ void LinuxHost::finish() {
   // shell functions read to change into the directory themselves.
   const char* cwd_file = std::getenv(kCwdFileVariable);
   if (cwd_file != nullptr && *cwd_file != '\0') {
-    Descriptor fd(
-        ::open(cwd_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    const int base =
+        start_directory_.get() >= 0 ? start_directory_.get() : AT_FDCWD;
+    Descriptor fd(::openat(base, cwd_file,
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (fd.get() >= 0) {
       write_all(fd.get(), current_host_directory() + "\n");
     }

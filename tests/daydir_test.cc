@@ -288,6 +288,14 @@ TEST_F(DaydirCwdFile, CHandsOnTheNewDirectory) {
   EXPECT_EQ(final_directory({"ddmonyy /c"}), host_path("/22MAR99"));
 }
 
+TEST_F(DaydirCwdFile, ARelativeFileNameIsInTheStartingDirectory) {
+  e2e::RunOptions options;
+  options.env["DAYDIR_CWD_FILE"] = "cwd.out";
+  daydir({"ddmonyy /c"}, kMarch22, options);
+  EXPECT_EQ(dir_.read("cwd.out"), host_path("/22MAR99"));
+  EXPECT_TRUE(entries(dir_.path() / "22MAR99").empty());
+}
+
 TEST_F(DaydirCwdFile, FAndCHandOnTheNumberedDirectory) {
   make("22MAR99");
   EXPECT_EQ(final_directory({"DDMONYY /F /C"}), host_path("/22MAR99.001"));
