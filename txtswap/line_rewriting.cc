@@ -96,6 +96,21 @@ bool rest_matches(std::string_view bytes, std::size_t pos,
   return true;
 }
 
+// Appends bytes of the line copied unchanged. The rewrite grows its output
+// one byte at a time, and as it grows the store fills before the length
+// limit is reached: a stretch that would take the output past 32767 bytes
+// is appended byte by byte, so that the error is the one that growth meets
+// first (14, the store full) rather than the length limit of one long join.
+void append_unmatched(Text& output, std::string_view piece) {
+  if (output.size() + piece.size() <= common::kMaxText) {
+    output.append(piece);
+    return;
+  }
+  for (const char c : piece) {
+    output.append_byte(static_cast<std::uint8_t>(c));
+  }
+}
+
 }  // namespace
 
 void rewrite_line(const Text& line, const Text& find, const Text& replacement,
@@ -124,7 +139,7 @@ void rewrite_line(const Text& line, const Text& find, const Text& replacement,
   std::size_t pos = candidates.next(0);
   while (pos != kNone) {
     if (rest_matches(bytes, pos, pattern)) {
-      output.append(bytes.substr(copied, pos - copied));
+      append_unmatched(output, bytes.substr(copied, pos - copied));
       output.append(swap);
       copied = pos + pattern.size();
       pos = candidates.next(copied);
@@ -132,7 +147,7 @@ void rewrite_line(const Text& line, const Text& find, const Text& replacement,
       pos = candidates.next(pos + 1);
     }
   }
-  output.append(bytes.substr(copied));
+  append_unmatched(output, bytes.substr(copied));
 }
 
 void replace_lines(const Text& find, const Text& replacement) {

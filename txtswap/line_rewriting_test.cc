@@ -72,6 +72,13 @@ TEST_F(RewriteLineTest, EmptyFindTextFillsTheStore) {
 TEST_F(RewriteLineTest, GrowingLineRunsOutOfStoreBeforeTheLengthLimit) {
   const std::string line(20000, 'a');
   EXPECT_EQ(error_of([&] { rewrite(line, "A", "XY"); }), 14);
+  // Matches grow the output near the limit; the unmatched bytes after them
+  // still fill the store before the output could pass 32767 bytes.
+  const std::string tail_unmatched =
+      std::string(100, 'b') + std::string(13000, 'x');
+  EXPECT_EQ(
+      error_of([&] { rewrite(tail_unmatched, "B", std::string(200, 'Y')); }),
+      14);
 }
 
 // The copy and the target on the in-memory host, in C:\WORK.
