@@ -44,6 +44,18 @@ std::uint16_t denied_error(const Fault& f) {
   raise_error(error);
 }
 
+// An open refused for another reason than a missing file: path not found,
+// access denied, or a device error or `other`.
+[[noreturn]] void raise_refused_open(const Fault& f, std::uint16_t other) {
+  if (f.code == host::kPathNotFound) {
+    raise_error(76);
+  }
+  if (is_access_denied(f)) {
+    raise_error(denied_error(f));
+  }
+  raise_device_or(f, other);
+}
+
 // Creating the file for output or append; the refusals of a creation,
 // `other` for those not named (67 for output, 75 for append).
 Handle create(const std::string& name, std::uint16_t other) {
@@ -74,17 +86,10 @@ Handle open_for_input(const std::string& name) {
   if (opened.ok()) {
     return opened.value;
   }
-  const Fault& f = opened.fault;
-  if (f.code == host::kFileNotFound) {
+  if (opened.fault.code == host::kFileNotFound) {
     raise_error(53);
   }
-  if (f.code == host::kPathNotFound) {
-    raise_error(76);
-  }
-  if (is_access_denied(f)) {
-    raise_error(denied_error(f));
-  }
-  raise_device_or(f, 53);
+  raise_refused_open(opened.fault, 53);
 }
 
 Handle open_for_output(const std::string& name) {
@@ -92,17 +97,10 @@ Handle open_for_output(const std::string& name) {
   if (opened.ok()) {
     return opened.value;
   }
-  const Fault& f = opened.fault;
-  if (f.code == host::kFileNotFound) {
+  if (opened.fault.code == host::kFileNotFound) {
     return create(name, 67);
   }
-  if (f.code == host::kPathNotFound) {
-    raise_error(76);
-  }
-  if (is_access_denied(f)) {
-    raise_error(denied_error(f));
-  }
-  raise_device_or(f, 67);
+  raise_refused_open(opened.fault, 67);
 }
 
 Handle open_for_append(const std::string& name) {
