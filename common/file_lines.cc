@@ -3,6 +3,7 @@
 // or the physical end ends the text), `at_end`, and `write_line`.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -34,33 +35,33 @@ constexpr std::array<bool, 256> kSpecial = [] {
   return special;
 }();
 
-// The first byte at or after p that needs a look of its own, or end. All
-// such bytes are below 27, so eight bytes at a time are passed over while
-// none of them is.
-const std::uint8_t* skip_ordinary(const std::uint8_t* p,
-                                  const std::uint8_t* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  for (;;) {
-    while (end - p >= 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, p, sizeof word);
-      if (((word - kOnes * (kCtrlZ + 1)) & ~word & kHigh) != 0) {
-        break;  // some byte below 27 in these eight
+// The first byte at or after p that needs a look of its own, or end.
+// Sixteen bytes are compared at a time (a vector the compiler maps onto the
+// machine's own); the few bytes at the end of the buffer one by one.
+const std::uint8_t* find_special(const std::uint8_t* p,
+                                 const std::uint8_t* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    using Block = std::uint8_t __attribute__((vector_size(16)));
+    while (end - p >= 16) {
+      Block block;
+      std::memcpy(&block, p, sizeof block);
+      const Block hit = (block == kNul) | (block == kLineFeed) |
+                        (block == kCarriageReturn) | (block == kCtrlZ);
+      std::array<std::uint64_t, 2> halves{};
+      std::memcpy(halves.data(), &hit, sizeof hit);
+      if (halves[0] != 0) {
+        return p + std::countr_zero(halves[0]) / 8;
       }
-      p += 8;
-    }
-    // Byte by byte through the eight (or the last few) bytes.
-    const std::uint8_t* stop = end - p > 8 ? p + 8 : end;
-    for (; p != stop; ++p) {
-      if (*p <= kCtrlZ && kSpecial[*p]) {
-        return p;
+      if (halves[1] != 0) {
+        return p + 8 + std::countr_zero(halves[1]) / 8;
       }
-    }
-    if (p == end) {
-      return p;
+      p += 16;
     }
   }
+  while (p != end && !kSpecial[*p]) {
+    ++p;
+  }
+  return p;
 }
 
 // True when a byte of text is waiting at the read position, refilling the
@@ -139,19 +140,38 @@ void put(Channel& channel, std::string_view bytes) {
 
 }  // namespace
 
-Text read_line(int number) {
+void read_line(int number, Text& line) {
   Channel& channel = open_channel(number);
   if (channel.mode != ChannelMode::kInput || !data_ahead(channel)) {
     raise_error(62);
   }
-  Text line;
+  line.clear();
+  // Most lines lie whole in the buffer and end in a carriage return: their
+  // bytes join the text straight from the buffer, piece by piece.
+  {
+    const std::uint8_t* start = channel.buffer.data() + channel.pos;
+    const std::uint8_t* end = channel.buffer.data() + channel.fill;
+    const std::uint8_t* p = find_special(start, end);
+    if (p != end && *p == kCarriageReturn) {
+      for (const std::uint8_t* q = start; q != p;) {
+        const std::size_t k = std::min(kPiece, static_cast<std::size_t>(p - q));
+        line.append(std::string_view(reinterpret_cast<const char*>(q), k));
+        q += k;
+      }
+      channel.pos = static_cast<std::size_t>(p - channel.buffer.data()) + 1;
+      if (data_ahead(channel) && channel.buffer[channel.pos] == kLineFeed) {
+        ++channel.pos;
+      }
+      return;
+    }
+  }
   LineGatherer gather(line);
   // A carriage return right after a line feed stays in the line.
   bool after_line_feed = false;
   while (data_ahead(channel)) {
     const std::uint8_t* start = channel.buffer.data() + channel.pos;
     const std::uint8_t* end = channel.buffer.data() + channel.fill;
-    const std::uint8_t* p = skip_ordinary(start, end);
+    const std::uint8_t* p = find_special(start, end);
     if (p != start) {
       gather.add(start, static_cast<std::size_t>(p - start));
       channel.pos += static_cast<std::size_t>(p - start);
@@ -181,6 +201,11 @@ Text read_line(int number) {
     }
   }
   gather.flush();
+}
+
+Text read_line(int number) {
+  Text line;
+  read_line(number, line);
   return line;
 }
 

@@ -59,6 +59,9 @@ void open_input(const Text& name, int number);
 void open_output(const Text& name, int number);
 void open_append(const Text& name, int number);
 Text read_line(int number);
+// `read_line` into a text that is emptied first; its room is used again,
+// so reading line after line into one text allocates nothing new.
+void read_line(int number, Text& line);
 bool at_end(int number);
 void write_line(int number, const Text& t);
 void close_channel(int number);

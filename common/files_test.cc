@@ -103,9 +103,29 @@ TEST_F(Files, LinesCrossTheReadBlocks) {
 }
 
 TEST_F(Files, LineBeyondTheTextStoreIs14) {
-  host_.add_file(kFile, std::string(40000, 'x'));
+  // Gathered in 255-byte pieces, the line fills the store before it passes
+  // 32767 bytes: with and without a line end in the same read block.
+  for (const char* end : {"", "\r\n"}) {
+    SCOPED_TRACE(end);
+    host_.add_file(kFile, std::string(40000, 'x') + end);
+    open_input("A.TXT", 1);
+    EXPECT_EQ(error_of([] { read_line(1); }), 14);
+    close_channel(1);
+  }
+}
+
+TEST_F(Files, LinesReadIntoOneText) {
+  host_.add_file(kFile, "LONGER LINE\r\nAB\r\n\r\nA\nB\r\n");
   open_input("A.TXT", 1);
-  EXPECT_EQ(error_of([] { read_line(1); }), 14);
+  const std::size_t base = text_store_used();
+  Text line("OLD");
+  Lines lines;
+  while (!at_end(1)) {
+    read_line(1, line);
+    lines.emplace_back(line.view());
+    EXPECT_EQ(text_store_used(), base + line.size());
+  }
+  EXPECT_EQ(lines, (Lines{"LONGER LINE", "AB", "", "A\nB"}));
 }
 
 TEST_F(Files, EndOfTheText) {

@@ -20,10 +20,11 @@ void store_take(std::size_t n) {
   if (n == 0) {
     return;
   }
-  if (store_used() + n > kTextStoreCapacity) {
+  std::size_t& used = store_used();
+  if (used + n > kTextStoreCapacity) {
     raise_error(14);
   }
-  store_used() += n;
+  used += n;
 }
 
 void store_give(std::size_t n) {
@@ -78,7 +79,18 @@ Text& Text::operator=(Text&& other) noexcept {
   return *this;
 }
 
-Text::~Text() { store_give(bytes_.size()); }
+Text::~Text() {
+  if (!bytes_.empty()) {
+    store_give(bytes_.size());
+  }
+}
+
+void Text::clear() {
+  if (!bytes_.empty()) {
+    store_give(bytes_.size());
+    bytes_.clear();
+  }
+}
 
 void Text::append(std::string_view b) {
   const std::size_t total = bytes_.size() + b.size();
@@ -86,10 +98,11 @@ void Text::append(std::string_view b) {
     raise_error(5);
   }
   // A join holds the old and the new text side by side for a moment.
-  if (store_used() + total > kTextStoreCapacity) {
+  std::size_t& used = store_used();
+  if (used + total > kTextStoreCapacity) {
     raise_error(14);
   }
-  store_used() += b.size();
+  used += b.size();
   bytes_.append(b);
 }
 

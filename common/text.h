@@ -52,10 +52,15 @@ class Text {
   void append_byte(std::uint8_t b);
   // Keeps spare room so that appending does not reallocate often.
   void reserve(std::size_t n) { bytes_.reserve(n); }
+  // Makes the text empty and gives its bytes back to the store; the room
+  // stays, so a text refilled line after line is not allocated again.
+  void clear();
 
   friend bool operator==(const Text& a, const Text& b) {
     return a.bytes_ == b.bytes_;
   }
+  // Exchanges the bytes of two texts; the store holds the same bytes after.
+  friend void swap(Text& a, Text& b) noexcept { a.bytes_.swap(b.bytes_); }
 
  private:
   std::string bytes_;

@@ -3,6 +3,7 @@
 // line at either end of the 32-bit range needs no overflow test.
 #include "rowpick/line_window.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -32,11 +33,25 @@ void move_window_up(Window& window, common::Text newest) {
 
 void read_window() {
   ProgramValues& v = values();
+  const std::int64_t last = requested() + 1;
+  // While reading, the slots are used as a ring: `oldest` is the slot the
+  // next line takes. Each line is gathered in a spare text while the window
+  // still holds all five lines, then exchanged with the oldest slot, whose
+  // bytes go back to the store at once. At the end the ring is turned so
+  // that slot 1 is the oldest again.
+  common::Text next;
+  std::size_t oldest = 0;
   v.lines_read = 0;
-  while (!common::at_end(kFileChannel) && v.lines_read <= requested() + 1) {
-    move_window_up(v.window, common::read_line(kFileChannel));
+  while (!common::at_end(kFileChannel) && v.lines_read <= last) {
+    common::read_line(kFileChannel, next);
+    swap(v.window[oldest], next);
+    next.clear();
+    oldest = oldest + 1 == v.window.size() ? 0 : oldest + 1;
     ++v.lines_read;
   }
+  std::rotate(v.window.begin(),
+              v.window.begin() + static_cast<std::ptrdiff_t>(oldest),
+              v.window.end());
 }
 
 bool file_too_short() {
