@@ -54,7 +54,9 @@ class Pane {
  public:
   Pane(const std::filesystem::path& dir, const std::string& lang) {
     // The server's socket lies in the scratch directory and goes with it.
-    socket_ = (dir / ".tmux-socket").string();
+    // One socket per locale, so that a pane made right after another one
+    // never meets the earlier server still going away.
+    socket_ = (dir / (".tmux-" + lang)).string();
     const std::string shell =
         "env -i PATH=/usr/bin:/bin TERM=screen LANG=" + lang +
         " PS1='$ ' bash --norc --noprofile";
