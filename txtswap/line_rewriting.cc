@@ -151,23 +151,30 @@ void rewrite_line(const Text& line, const Text& find, const Text& replacement,
 }
 
 void replace_lines(const Text& find, const Text& replacement) {
+  // One line and one output text serve every line. Both are emptied once
+  // the line is written, so the store holds what it would for texts made
+  // afresh for each line, and their room is used again.
+  Text line;
+  Text output;
   while (!common::at_end(kCopyChannel)) {
-    Text output;
-    const Text line = common::read_line(kCopyChannel);
-    output.reserve(line.size());
+    common::read_line(kCopyChannel, line);
     rewrite_line(line, find, replacement, output);
     common::write_line(kTargetChannel, output);
+    output.clear();
+    line.clear();
   }
 }
 
 void remove_blank_lines(const Text& file_name) {
   common::open_input(kCopyName, kCopyChannel);
   common::open_output(file_name, kTargetChannel);
+  Text line;  // emptied after each line, its room used again
   while (!common::at_end(kCopyChannel)) {
-    const Text line = common::read_line(kCopyChannel);
+    common::read_line(kCopyChannel, line);
     if (common::text_length(line) > 0) {
       common::write_line(kTargetChannel, line);
     }
+    line.clear();
   }
   common::close_all();
 }
