@@ -196,6 +196,11 @@ struct FailureCase {
 // Every run starts with t.txt holding "a\r\n"; none of them changes it.
 TEST(TxtswapFailure, ReportsAndWhatStaysBehind) {
   const std::string long_name(101, 'L');
+  std::string long_path;
+  for (int i = 0; i < 15; ++i) {
+    long_path += "DIRNAME\\";
+  }
+  long_path += "T.TXT";
   const FailureCase cases[] = {
       {"/HELP alone",
        "/HELP",
@@ -214,9 +219,21 @@ TEST(TxtswapFailure, ReportsAndWhatStaysBehind) {
        long_name + " a b",
        report("Illegal Function Call", " 5"),
        {"t.txt"}},
+      {"a path name too long for the command",
+       long_path + " a b",
+       report("Illegal Function Call", " 5"),
+       {"t.txt"}},
       {"a missing target",
        "missing.txt a b",
        report("File Not Found - MISSING.TXT", "53"),
+       {"t.txt"}},
+      {"a name with two dots: the copy finds nothing",
+       "a.b.c a b",
+       report("File Not Found - A.B.C", "53"),
+       {"t.txt"}},
+      {"a drive that does not exist: the copy finds nothing",
+       "q:t.txt a b",
+       report("File Not Found - Q:T.TXT", "53"),
        {"t.txt"}},
       {"a wildcard reaches the copy, then the open refuses it",
        "*.txt a b",

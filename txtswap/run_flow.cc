@@ -3,6 +3,9 @@
 // "/REMBLANK", help or find and replace, the copy deleted, the end.
 #include "txtswap/run_flow.h"
 
+#include <cstddef>
+#include <string_view>
+
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/system.h"
@@ -27,13 +30,33 @@ bool help_asked(const Text& tail) {
          find_text(upper_text(tail), "-HELP") != 0 || tail.empty();
 }
 
+// True when the name holds a byte that no file name may hold: a control
+// byte, a double quote, or one of + , : ; < = > [ ] | (a colon only as the
+// second byte, after a drive letter).
+bool holds_refused_byte(std::string_view name) {
+  constexpr std::string_view kRefused = "\"+,:;<=>[]|";
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    if (b == ':' && i == 1) {
+      continue;
+    }
+    if (b < 0x20 || kRefused.find(name[i]) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Has the command interpreter copy the target; whether it succeeded shows
 // only when the copy is opened.
 void copy_target(const Text& file_name) {
-  // The name goes into a command line, so a name the file-name rules refuse
-  // (a redirection, a pipe, a quote, a control byte) ends the run with 64
-  // before anything is run. Wildcards pass this check.
-  static_cast<void>(common::full_file_name(file_name));
+  // The name goes into a command line, so a name holding a byte that could
+  // change the command (a redirection, a pipe, a quote, a control byte)
+  // ends the run with 64 before anything is run. Every other name, also a
+  // wildcard, reaches the copy; the opens judge it afterwards.
+  if (holds_refused_byte(file_name.view())) {
+    common::raise_error(64);
+  }
   common::run_command("COPY " + file_name + " " + kCopyName + " > NUL");
 }
 
