@@ -4,19 +4,11 @@
 
 #include <algorithm>
 
+#include "host/dos_names.h"
+
 namespace host {
 
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 0x20);
-    }
-  }
-  return out;
-}
 
 // Blanks at the end of a base name or an extension do not count.
 std::string unpadded(const std::string& component) {
@@ -167,20 +159,20 @@ std::vector<std::string> MemoryHost::file_names() const {
 }
 
 void MemoryHost::set_current(std::string dir) {
-  cwd_ = upper(dir);
+  cwd_ = upper_ascii(dir);
   if (!cwd_.empty()) {
     add_directory("C:\\" + cwd_);
   }
 }
 
 void MemoryHost::fail(Call call, Fault fault, std::string path) {
-  faults_.push_back(
-      Injected{call, fault, path.empty() ? "" : upper(path), std::nullopt});
+  faults_.push_back(Injected{call, fault, path.empty() ? "" : upper_ascii(path),
+                             std::nullopt});
 }
 
 void MemoryHost::fail_open(OpenMode mode, Fault fault, std::string path) {
-  faults_.push_back(
-      Injected{Call::kOpen, fault, path.empty() ? "" : upper(path), mode});
+  faults_.push_back(Injected{Call::kOpen, fault,
+                             path.empty() ? "" : upper_ascii(path), mode});
 }
 
 std::optional<Fault> MemoryHost::injected(Call call, const std::string& path,
@@ -207,7 +199,7 @@ bool MemoryHost::is_dir(const std::string& full) const {
 }
 
 Result<std::string> MemoryHost::resolve(std::string_view name) const {
-  std::string s = upper(name);
+  std::string s = upper_ascii(name);
   std::replace(s.begin(), s.end(), '/', '\\');
   std::string rest = s;
   if (s.size() >= 2 && s[1] == ':') {
@@ -368,8 +360,8 @@ Result<std::int64_t> MemoryHost::seek(Handle h, std::int64_t offset,
   if (auto f = injected(Call::kSeek, of.path)) {
     return {0, *f};
   }
-  const auto size = static_cast<std::int64_t>(
-      of.device ? 0 : files_[of.path].bytes.size());
+  const auto size =
+      static_cast<std::int64_t>(of.device ? 0 : files_[of.path].bytes.size());
   std::int64_t base = 0;
   if (whence == Whence::kCurrent) {
     base = static_cast<std::int64_t>(of.pos);
