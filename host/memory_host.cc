@@ -158,19 +158,19 @@ std::vector<std::string> MemoryHost::file_names() const {
   return out;
 }
 
-void MemoryHost::set_current(std::string dir) {
+void MemoryHost::set_current(std::string_view dir) {
   cwd_ = upper_ascii(dir);
   if (!cwd_.empty()) {
     add_directory("C:\\" + cwd_);
   }
 }
 
-void MemoryHost::fail(Call call, Fault fault, std::string path) {
+void MemoryHost::fail(Call call, Fault fault, std::string_view path) {
   faults_.push_back(Injected{call, fault, path.empty() ? "" : upper_ascii(path),
                              std::nullopt});
 }
 
-void MemoryHost::fail_open(OpenMode mode, Fault fault, std::string path) {
+void MemoryHost::fail_open(OpenMode mode, Fault fault, std::string_view path) {
   faults_.push_back(Injected{Call::kOpen, fault,
                              path.empty() ? "" : upper_ascii(path), mode});
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host.h"
@@ -91,7 +92,7 @@ class MemoryHost final : public Host {
   // Names of all files, for checking that nothing else was made.
   [[nodiscard]] std::vector<std::string> file_names() const;
   // The current directory of C: without drive and leading backslash.
-  void set_current(std::string dir);
+  void set_current(std::string_view dir);
   [[nodiscard]] const std::string& current() const { return cwd_; }
   void set_clock(DateTime t) { clock_ = t; }
   void set_environment(std::vector<std::string> env) { env_ = std::move(env); }
@@ -111,9 +112,9 @@ class MemoryHost final : public Host {
   void set_disk_free(std::size_t bytes) { disk_free_ = bytes; }
   // Makes every call of a kind fail with a fault; with a path, only calls
   // on that full name (or directory name) fail.
-  void fail(Call call, Fault fault, std::string path = {});
+  void fail(Call call, Fault fault, std::string_view path = {});
   // As `fail` for opens, but only for opens in one mode.
-  void fail_open(OpenMode mode, Fault fault, std::string path = {});
+  void fail_open(OpenMode mode, Fault fault, std::string_view path = {});
   void clear_faults() { faults_.clear(); }
   // What a started program does; by default it is not found (code 2).
   std::function<Fault(std::string_view path, std::string_view tail)> on_run;
