@@ -170,8 +170,8 @@ bool beyond_double(const std::string& digits, std::int32_t scale) {
 double parse_decimal(std::string_view bytes) {
   Cursor in(bytes);
   bool negative = false;
-  if (const auto b = in.peek_decimal(); b == '-' || b == '+') {
-    negative = b == '-';
+  if (const auto b = in.peek_decimal(); b && (*b == '-' || *b == '+')) {
+    negative = *b == '-';
     in.advance();
   }
   Shape shape;
@@ -202,12 +202,12 @@ double parse_decimal(std::string_view bytes) {
   }
   std::int32_t exponent = 0;
   if (const auto b = in.peek_decimal();
-      b == 'E' || b == 'e' || b == 'D' || b == 'd') {
+      b && (*b == 'E' || *b == 'e' || *b == 'D' || *b == 'd')) {
     shape.point_or_exponent = true;
     in.advance();
     bool exponent_negative = false;
-    if (const auto s = in.peek_decimal(); s == '-' || s == '+') {
-      exponent_negative = s == '-';
+    if (const auto s = in.peek_decimal(); s && (*s == '-' || *s == '+')) {
+      exponent_negative = *s == '-';
       in.advance();
     }
     for (auto d = in.peek_decimal(); d && is_digit(*d); d = in.peek_decimal()) {
