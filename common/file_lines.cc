@@ -64,10 +64,9 @@ const std::uint8_t* find_special(const std::uint8_t* p,
   return p;
 }
 
-// True when a byte of text is waiting at the read position, refilling the
-// buffer as needed. The end of the file or a Ctrl-Z ends the channel's
-// data for good.
-bool data_ahead(Channel& channel) {
+// `data_ahead` past the bytes already in the buffer: refills it, or ends
+// the channel's data at the end of the file or at a Ctrl-Z.
+bool data_ahead_slow(Channel& channel) {
   if (!channel.more_data) {
     return false;
   }
@@ -88,6 +87,17 @@ bool data_ahead(Channel& channel) {
     return false;
   }
   return true;
+}
+
+// True when a byte of text is waiting at the read position, refilling the
+// buffer as needed. The end of the file or a Ctrl-Z ends the channel's
+// data for good. A byte of text in the buffer is answered at once.
+inline bool data_ahead(Channel& channel) {
+  if (channel.more_data && channel.pos < channel.fill &&
+      channel.buffer[channel.pos] != kCtrlZ) {
+    return true;
+  }
+  return data_ahead_slow(channel);
 }
 
 // Gathers the bytes of a line in pieces of 255 bytes; each full piece and
@@ -222,7 +232,18 @@ void write_line(int number, const Text& t) {
   if (channel.mode == ChannelMode::kInput) {
     raise_error(54);
   }
-  put(channel, t.view());
+  const std::string_view bytes = t.view();
+  if (channel.fill + bytes.size() + 2 <
+      static_cast<std::size_t>(kChannelBuffer)) {
+    // The line and its end fit with room to spare: no write-out is due.
+    std::uint8_t* at = channel.buffer.data() + channel.fill;
+    std::memcpy(at, bytes.data(), bytes.size());
+    at[bytes.size()] = kCarriageReturn;
+    at[bytes.size() + 1] = kLineFeed;
+    channel.fill += bytes.size() + 2;
+    return;
+  }
+  put(channel, bytes);
   put(channel, "\r\n");
 }
 
