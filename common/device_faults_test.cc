@@ -12,7 +12,7 @@ using host::Fault;
 TEST(DeviceFaults, EachKindHasItsNumber) {
   struct Case {
     Fault fault;
-    std::uint16_t error;
+    std::uint16_t error = 0;
   };
   const Case cases[] = {
       {Fault::Crit(Critical::kWriteProtected), 70},

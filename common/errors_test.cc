@@ -39,7 +39,7 @@ Program& program() {
 }
 
 // A report with the address it names written as XXXX:XXXX.
-std::string masked(std::string out) {
+std::string masked(const std::string& out) {
   static const std::regex kAddress(" at address [0-9A-F]{4}:[0-9A-F]{4}");
   return std::regex_replace(out, kAddress, " at address XXXX:XXXX");
 }

@@ -14,8 +14,8 @@ namespace {
 class FileNames : public RuntimeTest {};
 
 struct NameCase {
-  const char* typed;
-  const char* full;  // nullptr: refused
+  const char* typed = nullptr;
+  const char* full = nullptr;  // nullptr: refused
   int error = 0;
   bool wildcard = false;
 };

@@ -54,7 +54,7 @@ TEST_F(Files, ReadsLinesByteForByte) {
       {"A\r\rB", {"A", "", "B"}},
       {"A\r\n\r\n", {"A", ""}},
       {"\r\n", {""}},
-      {std::string("A\0B\r\n\0", 7), {"AB", ""}},
+      {std::string("A\0B\r\n\0\0", 7), {"AB", ""}},
       {"A\tB\x01\x1b\xff", {"A\tB\x01\x1b\xff"}},
       {"A\x1a"
        "B\r\n",
@@ -89,7 +89,7 @@ TEST_F(Files, LineEndsAtAnyOffset) {
 TEST_F(Files, LinesCrossTheReadBlocks) {
   // Line ends at every place around the edge of the 64 KiB read block,
   // and lines far longer than a 255-byte piece.
-  const std::size_t edge = 64 * 1024;
+  const std::size_t edge = std::size_t{64} * 1024;
   for (std::size_t at = edge - 2; at <= edge + 1; ++at) {
     SCOPED_TRACE(at);
     const std::string first(30000, 'a');
@@ -258,12 +258,12 @@ TEST_F(Files, ChannelNumbersAndModes) {
 
 // An open refused by the checks or by the system, and the number it gives.
 struct OpenCase {
-  const char* what;
-  void (*open)(const Text&, int);
-  const char* name;
-  host::Call call;  // kRun: nothing injected
+  const char* what = nullptr;
+  void (*open)(const Text&, int) = nullptr;
+  const char* name = nullptr;
+  host::Call call = host::Call::kRun;  // kRun: nothing injected
   Fault fault;
-  int error;
+  int error = 0;
 };
 
 TEST_F(Files, RefusedOpens) {
@@ -342,10 +342,10 @@ TEST_F(Files, UnreadableCurrentDirectory) {
 
 // A refused transfer on an open channel, and the number it gives.
 struct TransferCase {
-  const char* what;
-  Call call;
+  const char* what = nullptr;
+  Call call = Call::kRun;
   Fault fault;
-  int error;
+  int error = 0;
 };
 
 TEST_F(Files, RefusedWriteOutClosesTheChannel) {
@@ -436,9 +436,9 @@ TEST_F(Files, DeletesEveryMatch) {
 
 TEST_F(Files, RefusedDeletes) {
   struct Case {
-    const char* what;
+    const char* what = nullptr;
     Fault fault;
-    int error;
+    int error = 0;
   };
   const Case cases[] = {
       {"read-only", Fault{}, 75},

@@ -124,7 +124,7 @@ TEST_F(SystemTest, ANameIsReadUpToItsFirstZeroByte) {
 TEST_F(SystemTest, HostFailuresOfDirectoryOperationsAreMapped) {
   struct Case {
     Fault fault;
-    int error;
+    int error = 0;
   };
   const Case cases[] = {
       {Fault::Code(host::kAccessDenied), 75},
@@ -197,7 +197,7 @@ TEST_F(SystemTest, EmptyCommandGivesAnEmptyTail) {
 TEST_F(SystemTest, AFailedStartIs7ForMemoryElse5) {
   struct Case {
     Fault fault;
-    int error;
+    int error = 0;
   };
   const Case cases[] = {
       {Fault{}, 0},  // started: what the command itself did is not asked

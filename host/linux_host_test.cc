@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 std::unique_ptr<Host> host_with_args(std::vector<std::string> args) {
   args.insert(args.begin(), "prog");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) {
     argv.push_back(a.data());
   }

@@ -97,12 +97,14 @@ Run run(const std::string& exe, const std::vector<std::string>& args,
   argv_s.push_back(exe);
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_s.size() + 1);
   for (auto& a : argv_s) {
     argv.push_back(a.data());
   }
   argv.push_back(nullptr);
   std::vector<std::string> env_s = make_env(options);
   std::vector<char*> envp;
+  envp.reserve(env_s.size() + 1);
   for (auto& e : env_s) {
     envp.push_back(e.data());
   }
