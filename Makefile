@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build check check-release check-asan check-man demo install bench fuzz package lint format clean
+.PHONY: all build check check-release check-asan check-man demo install bench fuzz package lint format tidy clean
 
 all: build
 
@@ -34,6 +34,7 @@ bench:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	python3 bench/run.py build/bin
+	python3 bench/key_wait.py build/bin
 
 # Runs every fuzz target for FUZZ_SECONDS (default 60) from its seed corpus;
 # new findings land in build-fuzz/findings/<target>/.
@@ -51,6 +52,15 @@ lint:
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
+
+# clang-tidy with the checks in .clang-tidy over every tracked .cc file, on
+# the compile commands of a Debug build (TIDY_BUILD); any finding fails.
+CLANG_TIDY ?= clang-tidy-14
+TIDY_BUILD ?= build-debug
+tidy:
+	cmake -S . -B $(TIDY_BUILD) -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	git ls-files '*.cc' | xargs -P $(JOBS) -n 4 $(CLANG_TIDY) -p $(TIDY_BUILD) \
+	  --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option
 
 clean:
 	rm -rf build build-debug build-asan build-fuzz
