@@ -2,11 +2,13 @@
 """Benchmarks of the three programs against the tools an administrator would
 use instead, in one run, side by side.
 
-Every task runs on generated data in a scratch directory. Each command is
-timed several times (the median is reported) and its peak memory is read
-from the child's resource usage. The table goes to standard output, the same
-rows to results.csv, and a plot of time against file size to times.png in
-the output directory (default build/bench).
+Every task runs on generated data in a scratch directory. The commands of a
+task are run in turn, round after round, so that a slow moment of the
+machine falls on all of them alike; each one's median time is reported, and
+its peak memory as the child's resource usage reports it. The table goes to
+standard output, the same rows to results.csv, and a plot of time against
+file size to times.png in the output directory (default build/bench). The
+targets are checked at the end.
 
 Usage: bench/run.py BIN_DIR [--out DIR] [--sizes 1,10,100,400] [--runs N]
 """
@@ -23,29 +25,78 @@ import time
 
 MB = 1024 * 1024
 
+# GNU time starts each command from a small process of its own. A command
+# started straight from Python would inherit Python's memory use as its
+# peak (the peak of a process survives exec), about 17 MB for every command.
+GNU_TIME = "/usr/bin/time"
 
-def measure(argv, cwd, prepare=None, runs=3, stdout=subprocess.DEVNULL):
-    """Median wall time in seconds and the largest peak RSS in KiB of `runs`
-    runs of argv; `prepare` runs untimed before each."""
-    times, peak = [], 0
-    for _ in range(runs):
-        if prepare:
-            prepare()
+
+class Command:
+    """One command of a task: its argv, what to do untimed before each run,
+    and where its standard output goes (None: the null device)."""
+
+    def __init__(self, name, argv, prepare=None, stdout_path=None):
+        self.name = name
+        self.argv = argv
+        self.prepare = prepare
+        self.stdout_path = stdout_path
+        self.times = []
+        self.peak_kib = 0
+
+    def result(self):
+        return statistics.median(self.times), self.peak_kib
+
+
+def run_once(cmd, cwd, env, peak_file=None):
+    """One run of cmd: timed, or, with peak_file, under GNU time for its peak
+    memory only (the wrapper's own start would count in the time)."""
+    if cmd.prepare:
+        cmd.prepare()
+    argv = cmd.argv
+    if peak_file:
+        argv = [GNU_TIME, "-f", "%M", "-o", peak_file] + argv
+    sink = (open(cmd.stdout_path, "wb") if cmd.stdout_path
+            else open(os.devnull, "wb"))
+    with sink:
         start = time.perf_counter()
-        proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL,
-                                stdout=stdout, stderr=subprocess.DEVNULL)
+        proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                stdout=sink, stderr=subprocess.DEVNULL)
         _, status, usage = os.wait4(proc.pid, 0)
-        times.append(time.perf_counter() - start)
-        proc.returncode = os.waitstatus_to_exitcode(status)
-        if proc.returncode != 0:
-            sys.exit(f"command failed ({proc.returncode}): {' '.join(argv)}")
-        peak = max(peak, usage.ru_maxrss)
-    return statistics.median(times), peak
+        elapsed = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit(f"command failed ({proc.returncode}): {' '.join(argv)}")
+    if peak_file:
+        with open(peak_file) as f:
+            cmd.peak_kib = max(cmd.peak_kib, int(f.read().split()[-1]))
+    else:
+        cmd.times.append(elapsed)
+        if not os.access(GNU_TIME, os.X_OK):
+            cmd.peak_kib = max(cmd.peak_kib, usage.ru_maxrss)
+
+
+def measure(commands, cwd, env, runs):
+    """A first round, untimed, takes each command's peak memory under GNU
+    time; then `runs` timed rounds. Without GNU time the peak is the timed
+    children's own, which then includes this script's."""
+    if os.access(GNU_TIME, os.X_OK):
+        peak_file = os.path.join(tempfile.gettempdir(),
+                                 f"dosutils-bench-peak-{os.getpid()}")
+        try:
+            for cmd in commands:
+                run_once(cmd, cwd, env, peak_file)
+        finally:
+            if os.path.exists(peak_file):
+                os.remove(peak_file)
+    for _ in range(runs):
+        for cmd in commands:
+            run_once(cmd, cwd, env)
 
 
 def make_text(path, size_mb, blank_every=0):
-    """A CR LF text of about size_mb MiB: one line in ten holds "word"; with
-    blank_every, every n-th line is empty."""
+    """A CR LF text of about size_mb MiB: one line in ten holds "word" (in
+    mixed case); with blank_every, every n-th line is empty. Returns the
+    number of lines."""
     lines = []
     for i in range(1000):
         if blank_every and i % blank_every == 0:
@@ -72,10 +123,17 @@ class Bench:
         self.runs = runs
         self.rows = []
         self.env = dict(os.environ)
+        # TXTSWAP copies through the interpreter installed beside it.
         self.env.pop("COMSPEC", None)
 
     def prog(self, name):
         return os.path.join(self.bin, name)
+
+    def task(self, task, size_mb, cwd, ours, peers, runs=None):
+        """Measures our command and its peers together; one row per peer."""
+        measure([ours] + peers, cwd, self.env, runs or self.runs)
+        for peer in peers:
+            self.record(task, size_mb, ours.result(), peer.name, peer.result())
 
     def record(self, task, size_mb, ours, peer_name, peer):
         ratio = ours[0] / peer[0] if peer[0] > 0 else float("inf")
@@ -86,6 +144,15 @@ class Bench:
         print(f"{task:<22} {size_mb:>6} {ours[0]:>9.4f} {peer_name:<8} "
               f"{peer[0]:>9.4f} {ratio:>6.2f} {ours[1]:>9} {peer[1]:>9}",
               flush=True)
+
+
+def copier(source, target):
+    """Copies source over target and writes the page cache out, so that no
+    run pays for the write-back of the one before."""
+    def prepare():
+        shutil.copyfile(source, target)
+        os.sync()
+    return prepare
 
 
 def run_all(b, sizes):
@@ -100,63 +167,95 @@ def run_all(b, sizes):
             make_text(blanks, size, blank_every=4)
             target = os.path.join(work, "TARGET.BAT")
 
-            def fresh(from_path=src):
-                return lambda: shutil.copyfile(from_path, target)
+            b.task("txtswap replace", size, work,
+                   Command("ours", [b.prog("txtswap"), "target.bat", "word", "WORD"],
+                           copier(src, target)),
+                   [Command("sed -i", ["sed", "-i", "s/word/WORD/gI", target],
+                            copier(src, target)),
+                    Command("perl -pi", ["perl", "-pi", "-e", "s/word/WORD/gi", target],
+                            copier(src, target))])
 
-            ours = measure([b.prog("txtswap"), "target.bat", "word", "WORD"],
-                           work, fresh(), b.runs)
-            for name, argv in (("sed -i", ["sed", "-i", "s/word/WORD/gI", target]),
-                               ("perl -pi", ["perl", "-pi", "-e", "s/word/WORD/gi", target])):
-                b.record("txtswap replace", size, ours, name,
-                         measure(argv, work, fresh(), b.runs))
-
-            ours = measure([b.prog("txtswap"), "target.bat", "/REMBLANK"],
-                           work, fresh(blanks), b.runs)
-            b.record("txtswap /REMBLANK", size, ours, "sed -i",
-                     measure(["sed", "-i", r"/^\r\?$/d", target], work,
-                             fresh(blanks), b.runs))
+            b.task("txtswap /REMBLANK", size, work,
+                   Command("ours", [b.prog("txtswap"), "target.bat", "/REMBLANK"],
+                           copier(blanks, target)),
+                   [Command("sed -i", ["sed", "-i", r"/^\r\?$/d", target],
+                            copier(blanks, target))])
 
             shutil.copyfile(src, target)
+            os.sync()
             for label, n in (("middle", lines // 2), ("near end", lines - 3)):
                 a, z = n - 2, n + 2
-                ours = measure([b.prog("rowpick"), f"target.bat {n}"], work,
-                               None, b.runs)
-                b.record(f"rowpick {label}", size, ours, "sed -n",
-                         measure(["sed", "-n", f"{a},{z}p;{z}q", target], work,
-                                 None, b.runs))
-                b.record(f"rowpick {label}", size, ours, "awk",
-                         measure(["awk", f"NR>={a}{{print}} NR>={z}{{exit}}",
-                                  target], work, None, b.runs))
+                b.task(f"rowpick {label}", size, work,
+                       Command("ours", [b.prog("rowpick"), f"target.bat {n}"]),
+                       [Command("sed -n", ["sed", "-n", f"{a},{z}p;{z}q", target]),
+                        Command("awk", ["awk", f"NR>={a}{{print}} NR>={z}{{exit}}",
+                                        target])])
 
             if os.path.exists(b.prog("line_copy")):
                 out = os.path.join(work, "COPY.OUT")
-                ours = measure([b.prog("line_copy"), "target.bat", "copy.out"],
-                               work, None, b.runs)
-                with open(out, "wb") as sink:
-                    peer = measure(["cat", target], work, None, b.runs, stdout=sink)
-                b.record("line reader+writer", size, ours, "cat", peer)
+
+                def drop_copy():
+                    if os.path.exists(out):
+                        os.remove(out)
+                    os.sync()
+                b.task("line reader+writer", size, work,
+                       Command("ours", [b.prog("line_copy"), "target.bat", "copy.out"],
+                               drop_copy),
+                       [Command("cat", ["cat", target], drop_copy, stdout_path=out)])
             for p in (src, blanks, target):
                 os.remove(p)
+            if os.path.exists(os.path.join(work, "COPY.OUT")):
+                os.remove(os.path.join(work, "COPY.OUT"))
 
         # Process start-up: making and removing today's directory.
-        dated = time.strftime("%Y%m%d")
+        dated = os.path.join(work, time.strftime("%Y%m%d"))
+
+        def absent():
+            if os.path.isdir(dated):
+                os.rmdir(dated)
+
+        def present():
+            os.makedirs(dated, exist_ok=True)
         runs = max(b.runs, 20)
-        ours = measure([b.prog("daydir")], work,
-                       lambda: os.path.isdir(os.path.join(work, dated))
-                       and os.rmdir(os.path.join(work, dated)), runs)
-        b.record("daydir make", 0, ours, "mkdir",
-                 measure(["sh", "-c", 'mkdir "$(date +%Y%m%d)"'], work,
-                         lambda: os.path.isdir(os.path.join(work, dated))
-                         and os.rmdir(os.path.join(work, dated)), runs))
-        ours = measure([b.prog("daydir"), "R"], work,
-                       lambda: os.makedirs(os.path.join(work, dated), exist_ok=True),
-                       runs)
-        b.record("daydir remove", 0, ours, "rmdir",
-                 measure(["sh", "-c", 'rmdir "$(date +%Y%m%d)"'], work,
-                         lambda: os.makedirs(os.path.join(work, dated), exist_ok=True),
-                         runs))
+        b.task("daydir make", 0, work, Command("ours", [b.prog("daydir")], absent),
+               [Command("mkdir", ["sh", "-c", 'mkdir "$(date +%Y%m%d)"'], absent)],
+               runs)
+        b.task("daydir remove", 0, work,
+               Command("ours", [b.prog("daydir"), "R"], present),
+               [Command("rmdir", ["sh", "-c", 'rmdir "$(date +%Y%m%d)"'], present)],
+               runs)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def check_targets(b):
+    """The targets: TXTSWAP at 100 MB and above at most 1.0 times `sed -i`
+    under 8 MB; ROWPICK near the end of the largest file (400 MB) at most
+    1.0 times `sed -n` under 4 MB; cost per MB about the same at every size
+    from 10 MB on."""
+    print("\ntargets:")
+    rows = b.rows
+
+    def verdict(ok):
+        return "met" if ok else "NOT met"
+    for task in ("txtswap replace", "txtswap /REMBLANK"):
+        for r in rows:
+            if r["task"] == task and r["peer"] == "sed -i" and r["size_mb"] >= 100:
+                ok = r["ratio"] <= 1.0 and r["ours_peak_kib"] < 8 * 1024
+                print(f"  {task} {r['size_mb']} MB: {r['ratio']:.2f} x sed -i, "
+                      f"{r['ours_peak_kib']} KiB: {verdict(ok)}")
+    ends = [r for r in rows if r["task"] == "rowpick near end" and r["peer"] == "sed -n"]
+    if ends:
+        r = max(ends, key=lambda x: x["size_mb"])
+        ok = r["ratio"] <= 1.0 and r["ours_peak_kib"] < 4 * 1024
+        print(f"  rowpick near end {r['size_mb']} MB: {r['ratio']:.2f} x sed -n, "
+              f"{r['ours_peak_kib']} KiB: {verdict(ok)}")
+    for task in dict.fromkeys(r["task"] for r in rows):
+        points = sorted({(r["size_mb"], r["ours_s"]) for r in rows
+                         if r["task"] == task and r["size_mb"] >= 10})
+        if len(points) >= 2:
+            per_mb = ", ".join(f"{s} MB {t / s * 1000:.2f}" for s, t in points)
+            print(f"  {task}: ms per MB {per_mb}")
 
 
 def write_outputs(b):
@@ -201,10 +300,13 @@ def main():
     ap.add_argument("bin_dir")
     ap.add_argument("--out", default="build/bench")
     ap.add_argument("--sizes", default=os.environ.get("BENCH_SIZES", "1,10,100,400"))
-    ap.add_argument("--runs", type=int, default=int(os.environ.get("BENCH_RUNS", "3")))
+    ap.add_argument("--runs", type=int, default=int(os.environ.get("BENCH_RUNS", "5")))
     args = ap.parse_args()
     b = Bench(args.bin_dir, args.out, args.runs)
+    if not os.access(GNU_TIME, os.X_OK):
+        print(f"{GNU_TIME} not found: peak memory includes this script's own")
     run_all(b, [int(s) for s in args.sizes.split(",")])
+    check_targets(b)
     write_outputs(b)
 
 
