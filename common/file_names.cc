@@ -23,29 +23,6 @@ constexpr std::size_t kExtensionBytes = 3;
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-bool is_refused(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  if (b < 32) {
-    return true;
-  }
-  switch (c) {
-    case '"':
-    case '+':
-    case ',':
-    case ':':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '[':
-    case ']':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
-}
-
 char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -80,7 +57,7 @@ class NameBuilder {
         extension_ = true;
       }
       full_.push_back(c);
-    } else if (is_refused(c)) {
+    } else if (refused_in_name(c)) {
       raise_error(64);
     } else {
       name_byte(c);
@@ -169,6 +146,29 @@ class NameBuilder {
 };
 
 }  // namespace
+
+bool refused_in_name(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b < 32) {
+    return true;
+  }
+  switch (c) {
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
+      return true;
+    default:
+      return false;
+  }
+}
 
 FullName full_file_name(const Text& name) {
   const std::string_view typed = name.view();

@@ -55,6 +55,11 @@ struct FullName {
 // rules refuse, 68 when the drive's current directory cannot be read.
 FullName full_file_name(const Text& name);
 
+// True for a byte that no file name may hold: a control byte, a double
+// quote, or one of + , : ; < = > [ ] | (a colon is taken only after a
+// drive letter).
+bool refused_in_name(char c);
+
 void open_input(const Text& name, int number);
 void open_output(const Text& name, int number);
 void open_append(const Text& name, int number);

@@ -34,13 +34,11 @@ bool help_asked(const Text& tail) {
 // byte, a double quote, or one of + , : ; < = > [ ] | (a colon only as the
 // second byte, after a drive letter).
 bool holds_refused_byte(std::string_view name) {
-  constexpr std::string_view kRefused = "\"+,:;<=>[]|";
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto b = static_cast<unsigned char>(name[i]);
-    if (b == ':' && i == 1) {
+    if (name[i] == ':' && i == 1) {
       continue;
     }
-    if (b < 0x20 || kRefused.find(name[i]) != std::string_view::npos) {
+    if (common::refused_in_name(name[i])) {
       return true;
     }
   }
