@@ -1,7 +1,11 @@
-// Running one fuzz input as a program run on the in-memory host.
+// Running one fuzz input as a program run on the in-memory host, and the
+// checks that the run left nothing behind.
 #include "fuzz/fuzz_support.h"
 
-#include "common/runtime.h"
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/text.h"
 
 namespace fuzz {
 
@@ -11,14 +15,28 @@ std::string_view current_input;
 
 std::string_view input() { return current_input; }
 
-void run(host::MemoryHost& host, const std::uint8_t* data, std::size_t size,
-         void (*routine)()) {
-  // Redirected both ways, so that the report for an untrapped error does
-  // not wait for a key that never comes.
-  host.set_redirected(true, true);
-  current_input =
-      std::string_view(reinterpret_cast<const char*>(data), size);
-  common::run_program(host, common::ProgramInfo{"FUZZ    ", false}, routine);
+void require(bool holds, const char* what) {
+  if (!holds) {
+    std::fprintf(stderr, "fuzz property failed: %s\n", what);
+    std::abort();
+  }
+}
+
+void run(host::MemoryHost& host, std::string_view bytes, void (*routine)(),
+         const RunSetup& setup) {
+  if (setup.redirect) {
+    host.set_redirected(true, true);
+  }
+  current_input = bytes;
+  const std::size_t store_before = common::text_store_used();
+  common::run_program(host, setup.program, routine);
+  if (setup.reset_values != nullptr) {
+    setup.reset_values();
+  }
+  require(host.open_handles() == 0, "a handle is still open after the run");
+  require(host.finished() == 1, "the run did not end exactly once");
+  require(common::text_store_used() == store_before,
+          "the text store does not hold what it held before the run");
 }
 
 }  // namespace fuzz

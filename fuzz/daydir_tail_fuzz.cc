@@ -1,0 +1,47 @@
+// Fuzz target: a whole DAYDIR run for any command tail: reading the layout,
+// building the name, the directory action with its log and the numbered
+// retry. The first two bytes pick the day (1 to 31) and the month (1 to
+// 12) of the clock; bit 7 of the first puts the run on the screen, with a
+// key for every wait. The rest is the tail.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "daydir/main_routine.h"
+#include "daydir/state.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+void reset_values() { daydir::values() = daydir::ProgramValues{}; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size < 2) {
+    return 0;
+  }
+  host::MemoryHost host;
+  host.set_current("WORK");
+  const int day = 1 + (data[0] & 0x7F) % 31;
+  const int month = 1 + data[1] % 12;
+  host.set_clock({1999, month, day, 14, 5, 9, 0});
+  // The default name already taken, so that the numbered retry runs.
+  host.add_directory("C:\\WORK\\1999" + std::to_string(100 + month).substr(1) +
+                     std::to_string(100 + day).substr(1));
+  const bool screen = (data[0] & 0x80U) != 0;
+  if (screen) {
+    host.set_redirected(false, false);
+    host.queue_key("x");
+    host.queue_late_key("x");
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  host.set_tail(std::string(bytes.substr(2)));
+  fuzz::run(host, bytes, &daydir::main_routine,
+            fuzz::RunSetup{.program = {"DAYDIR  ", true},
+                           .redirect = !screen,
+                           .reset_values = &reset_values});
+  return 0;
+}

@@ -1,0 +1,61 @@
+// Fuzz target: a whole TXTSWAP run for any command tail, with a target and
+// a copy made as the interpreter would. The first byte picks the console
+// (bit 0: on the screen, with a key for every wait) and whether a copy from
+// an earlier run lies in the directory (bit 1); the rest is the tail.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_support.h"
+#include "txtswap/run_flow.h"
+#include "txtswap/state.h"
+
+namespace {
+
+constexpr std::string_view kCopyCommand = "/C COPY ";
+
+void reset_values() { txtswap::state() = txtswap::State{}; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size == 0) {
+    return 0;
+  }
+  host::MemoryHost host;
+  host.set_current("WORK");
+  host.add_file("C:\\WORK\\LOGIN.BAT",
+                "net use \\\\myserver\\apps\r\n\r\nECHO off\n\r  \r\nend");
+  host.add_file("C:\\WORK\\RO.TXT", "a\r\n", true);
+  if ((data[0] & 2U) != 0) {
+    host.add_file("C:\\WORK\\~TXTSWAP.TMP", "old copy\r\n");
+  }
+  // The interpreter's copy: an exact copy of C:\WORK\<name> when it exists.
+  host.on_run = [&host](std::string_view, std::string_view tail) {
+    if (tail.substr(0, kCopyCommand.size()) == kCopyCommand) {
+      const std::string_view rest = tail.substr(kCopyCommand.size());
+      const std::string name(rest.substr(0, rest.find(' ')));
+      if (name.find('\\') == std::string::npos) {
+        if (auto bytes = host.file("C:\\WORK\\" + name)) {
+          host.add_file("C:\\WORK\\~TXTSWAP.TMP", *bytes);
+        }
+      }
+    }
+    return host::Fault{};
+  };
+  const bool screen = (data[0] & 1U) != 0;
+  if (screen) {
+    host.set_redirected(false, false);
+    host.queue_key("x");
+    host.queue_late_key("x");
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  host.set_tail(std::string(bytes.substr(1)));
+  fuzz::run(host, bytes, &txtswap::main_routine,
+            fuzz::RunSetup{.program = {"TXTSWAP ", false},
+                           .redirect = !screen,
+                           .reset_values = &reset_values});
+  return 0;
+}
