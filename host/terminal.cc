@@ -497,14 +497,23 @@ std::optional<PositionReport> Terminal::State::query_cursor() {
       if (report || left == 0) {
         break;
       }
+      // A wait that runs out, or a terminal that hangs up, ends the
+      // question whatever the clock says: a clock that stands still must
+      // not keep the program waiting.
       pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, left) > 0 && (p.revents & POLLIN) != 0) {
-        std::array<char, 64> buf{};
-        const ssize_t n = ::read(fd, buf.data(), buf.size());
-        if (n > 0) {
-          got.append(buf.data(), static_cast<std::size_t>(n));
-        }
+      const int ready = ::poll(&p, 1, left);
+      if (ready < 0 && errno == EINTR) {
+        continue;
       }
+      if (ready <= 0 || (p.revents & POLLIN) == 0) {
+        break;
+      }
+      std::array<char, 64> buf{};
+      const ssize_t n = ::read(fd, buf.data(), buf.size());
+      if (n <= 0) {
+        break;
+      }
+      got.append(buf.data(), static_cast<std::size_t>(n));
     }
     if (report) {
       got.erase(report->start, report->length);

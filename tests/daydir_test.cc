@@ -337,6 +337,23 @@ TEST_F(Daydir, HelpEndsAtMoreWhenNoKeyComes) {
   EXPECT_TRUE(entries(dir_.path()).empty());
 }
 
+// A terminal that never answers the question for the cursor position, under
+// a clock that stands still: the question is given up after its wait, and
+// the run creates its directory and ends.
+TEST_F(Daydir, ASilentTerminalUnderAStoppedClockDoesNotHoldTheRun) {
+  if (!have_program("script")) {
+    GTEST_SKIP() << "script is not installed";
+  }
+  e2e::RunOptions options;
+  options.cwd = dir_.path();
+  freeze_clock(options, kMarch22);
+  const e2e::Run r = e2e::run(
+      "script", {"-qec", e2e::program("daydir") + " DDMONYY", "/dev/null"},
+      options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(is_dir("22MAR99"));
+}
+
 TEST_F(Daydir, AnErrorInsideTheHandlerGetsTheUntrappedReport) {
   // A log that cannot be opened: the action's open fails, and so does the
   // handler's own open of the log.
