@@ -182,10 +182,11 @@ class MemoryHost final : public Host {
     bool device = false;
   };
 
-  std::optional<Fault> injected(Call call, const std::string& path,
-                                std::optional<OpenMode> mode = {}) const;
+  [[nodiscard]] std::optional<Fault> injected(
+      Call call, const std::string& path,
+      std::optional<OpenMode> mode = {}) const;
   // A DOS name made absolute and upper case: "C:\DIR\NAME".
-  Result<std::string> resolve(std::string_view name) const;
+  [[nodiscard]] Result<std::string> resolve(std::string_view name) const;
   [[nodiscard]] static std::string parent_of(const std::string& full);
   [[nodiscard]] bool is_dir(const std::string& full) const;
 
