@@ -14,8 +14,8 @@ namespace common {
 
 // The one console of a program.
 struct Console {
-  int row = 1;       // 1 to 25
-  int column = 1;    // 1 to 81; 81: the row is full
+  int row = 1;     // 1 to 25
+  int column = 1;  // 1 to 81; 81: the row is full
   int width = 80;
   int rows = 25;
   int foreground = 7;  // 0 to 31; 16 and up blink
@@ -40,7 +40,8 @@ void print_text(const Text& t, Follow follow = Follow::kNothing);
 void print_number(std::int32_t n, Follow follow = Follow::kNothing);
 void tab_to(int n);
 // Prints the picture with the numbers in its '#' fields, then a line end.
-void print_using(const Text& picture, std::initializer_list<std::int32_t> numbers);
+void print_using(const Text& picture,
+                 std::initializer_list<std::int32_t> numbers);
 void set_colour(int foreground);
 void set_row(int row);
 // The next key press if one is waiting, else the empty text; never waits.

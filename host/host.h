@@ -23,7 +23,8 @@ inline constexpr std::uint16_t kAccessDenied = 5;
 inline constexpr std::uint16_t kInsufficientMemory = 8;
 inline constexpr std::uint16_t kBadFormat = 11;
 inline constexpr std::uint16_t kInvalidDrive = 15;
-inline constexpr std::uint16_t kCurrentDirectory = 16;  // removing the current directory
+inline constexpr std::uint16_t kCurrentDirectory =
+    16;  // removing the current directory
 inline constexpr std::uint16_t kSharingViolation = 32;
 inline constexpr std::uint16_t kLockViolation = 33;
 inline constexpr std::uint16_t kDirectoryFull = 82;
@@ -51,7 +52,9 @@ struct Fault {
   [[nodiscard]] bool ok() const {
     return code == 0 && critical == Critical::kNone;
   }
-  static Fault Code(std::uint16_t c) { return Fault{c, Critical::kNone, false}; }
+  static Fault Code(std::uint16_t c) {
+    return Fault{c, Critical::kNone, false};
+  }
   static Fault Crit(Critical k, bool device = false) {
     return Fault{0, k, device};
   }

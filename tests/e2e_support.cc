@@ -39,8 +39,8 @@ Scratch::~Scratch() {
   for (auto it = fs::recursive_directory_iterator(path_, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (it->is_directory(ec) && !it->is_symlink(ec)) {
-      fs::permissions(it->path(), fs::perms::owner_all,
-                      fs::perm_options::add, ec);
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add,
+                      ec);
     }
   }
   fs::remove_all(path_, ec);
@@ -133,8 +133,8 @@ Run run(const std::string& exe, const std::vector<std::string>& args,
     posix_spawn_file_actions_addchdir_np(&fa, options.cwd.c_str());
   }
   pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(),
-                                envp.data());
+  const int rc =
+      ::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   ::close(in[0]);
   ::close(out[1]);
@@ -198,8 +198,8 @@ Run run(const std::string& exe, const std::vector<std::string>& args,
   ::close(err[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status)
-                                    : 128 + WTERMSIG(status);
+  result.status =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 

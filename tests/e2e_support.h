@@ -36,9 +36,9 @@ class Scratch {
 };
 
 struct Run {
-  std::string out;   // standard output, exact bytes
-  std::string err;   // standard error
-  int status = -1;   // exit status, or 128 + signal
+  std::string out;  // standard output, exact bytes
+  std::string err;  // standard error
+  int status = -1;  // exit status, or 128 + signal
 };
 
 struct RunOptions {
