@@ -80,6 +80,18 @@ bool read_only(const struct stat& st, const std::string& path) {
          errno == EACCES;
 }
 
+// Entries that are not opened as files, refused as access denied: a
+// directory; a pipe or socket, whose open and reads wait for another
+// program; a block device. A character device may be written, as DOS
+// writes to its devices, but not read: one such as the zero device never
+// comes to an end.
+bool not_a_file(const struct stat& st, OpenMode mode) {
+  if (S_ISREG(st.st_mode)) {
+    return false;
+  }
+  return !S_ISCHR(st.st_mode) || mode != OpenMode::kWrite;
+}
+
 // Where a program to run is on the host.
 Result<std::string> program_file(std::string_view path) {
   if (!path.empty() && path.front() == '/') {
@@ -272,7 +284,7 @@ Result<Handle> LinuxHost::open_file(std::string_view path, OpenMode mode) {
   if (!st) {
     return {-1, fault_from_errno(errno)};
   }
-  if (S_ISDIR(st->st_mode) ||
+  if (not_a_file(*st, mode) ||
       (mode != OpenMode::kRead && read_only(*st, host_path))) {
     return {-1, Fault::Code(kAccessDenied)};
   }
@@ -291,7 +303,8 @@ Result<Handle> LinuxHost::create_file(std::string_view path) {
   if (t.value.entry) {
     host_path = t.value.host_path();
     const auto st = stat_of(host_path);
-    if (st && (S_ISDIR(st->st_mode) || read_only(*st, host_path))) {
+    if (st &&
+        (not_a_file(*st, OpenMode::kWrite) || read_only(*st, host_path))) {
       return {-1, Fault::Code(kAccessDenied)};
     }
   } else {
