@@ -234,13 +234,21 @@ Result<std::string> MemoryHost::resolve(std::string_view name) const {
   return {full, {}};
 }
 
+Result<std::string> MemoryHost::resolve_for(
+    Call call, std::string_view name, std::optional<OpenMode> mode) const {
+  auto r = resolve(name);
+  if (r.ok()) {
+    if (auto f = injected(call, r.value, mode)) {
+      r.fault = *f;
+    }
+  }
+  return r;
+}
+
 Result<Handle> MemoryHost::open_file(std::string_view path, OpenMode mode) {
-  const auto r = resolve(path);
+  const auto r = resolve_for(Call::kOpen, path, mode);
   if (!r.ok()) {
     return {-1, r.fault};
-  }
-  if (auto f = injected(Call::kOpen, r.value, mode)) {
-    return {-1, *f};
   }
   const bool device = is_device_name(r.value);
   if (!device) {
@@ -264,12 +272,9 @@ Result<Handle> MemoryHost::open_file(std::string_view path, OpenMode mode) {
 }
 
 Result<Handle> MemoryHost::create_file(std::string_view path) {
-  const auto r = resolve(path);
+  const auto r = resolve_for(Call::kCreate, path);
   if (!r.ok()) {
     return {-1, r.fault};
-  }
-  if (auto f = injected(Call::kCreate, r.value)) {
-    return {-1, *f};
   }
   const bool device = is_device_name(r.value);
   if (!device) {
@@ -414,12 +419,9 @@ bool MemoryHost::is_device(Handle h) {
 }
 
 Fault MemoryHost::delete_file(std::string_view path) {
-  const auto r = resolve(path);
+  const auto r = resolve_for(Call::kDelete, path);
   if (!r.ok()) {
     return r.fault;
-  }
-  if (auto f = injected(Call::kDelete, r.value)) {
-    return *f;
   }
   const auto it = files_.find(r.value);
   if (it == files_.end()) {
@@ -436,12 +438,9 @@ Fault MemoryHost::delete_file(std::string_view path) {
 
 Result<std::vector<std::string>> MemoryHost::find_files(
     std::string_view pattern) {
-  const auto r = resolve(pattern);
+  const auto r = resolve_for(Call::kFind, pattern);
   if (!r.ok()) {
     return {{}, r.fault};
-  }
-  if (auto f = injected(Call::kFind, r.value)) {
-    return {{}, *f};
   }
   const std::string dir = parent_of(r.value);
   if (!is_dir(dir)) {
@@ -468,12 +467,9 @@ Result<std::string> MemoryHost::current_directory(char drive) {
 }
 
 Fault MemoryHost::make_directory(std::string_view name) {
-  const auto r = resolve(name);
+  const auto r = resolve_for(Call::kMakeDirectory, name);
   if (!r.ok()) {
     return r.fault;
-  }
-  if (auto f = injected(Call::kMakeDirectory, r.value)) {
-    return *f;
   }
   if (!is_dir(parent_of(r.value))) {
     return Fault::Code(kPathNotFound);
@@ -486,12 +482,9 @@ Fault MemoryHost::make_directory(std::string_view name) {
 }
 
 Fault MemoryHost::remove_directory(std::string_view name) {
-  const auto r = resolve(name);
+  const auto r = resolve_for(Call::kRemoveDirectory, name);
   if (!r.ok()) {
     return r.fault;
-  }
-  if (auto f = injected(Call::kRemoveDirectory, r.value)) {
-    return *f;
   }
   if (!is_dir(r.value)) {
     return Fault::Code(kPathNotFound);
@@ -514,12 +507,9 @@ Fault MemoryHost::remove_directory(std::string_view name) {
 }
 
 Fault MemoryHost::change_directory(std::string_view name) {
-  const auto r = resolve(name);
+  const auto r = resolve_for(Call::kChangeDirectory, name);
   if (!r.ok()) {
     return r.fault;
-  }
-  if (auto f = injected(Call::kChangeDirectory, r.value)) {
-    return *f;
   }
   if (!is_dir(r.value)) {
     return Fault::Code(kPathNotFound);

@@ -187,6 +187,11 @@ class MemoryHost final : public Host {
       std::optional<OpenMode> mode = {}) const;
   // A DOS name made absolute and upper case: "C:\DIR\NAME".
   [[nodiscard]] Result<std::string> resolve(std::string_view name) const;
+  // The name resolved for a call on it, or the fault of the name, or the
+  // one injected for the call.
+  [[nodiscard]] Result<std::string> resolve_for(
+      Call call, std::string_view name,
+      std::optional<OpenMode> mode = {}) const;
   [[nodiscard]] static std::string parent_of(const std::string& full);
   [[nodiscard]] bool is_dir(const std::string& full) const;
 
