@@ -332,7 +332,8 @@ struct Terminal::State {
   int region_bottom = 0;
   bool cursor_hidden = false;
   bool cursor_moved = false;
-  bool touched = false;  // anything ever written
+  bool touched = false;              // anything ever written
+  bool fresh_lines_pending = false;  // the cursor was not known at start
   Position shown{1, 1};
 
   std::string input;  // keyboard bytes read and not yet taken
@@ -346,6 +347,11 @@ struct Terminal::State {
 
   void begin_output() {
     touched = true;
+    if (fresh_lines_pending) {
+      // Room for the screen below whatever the terminal showed before.
+      out += "\r\n\r\n";
+      fresh_lines_pending = false;
+    }
     if (!cursor_hidden) {
       out += "\x1b[?25l";  // no cursor flicker while drawing
       cursor_hidden = true;
@@ -593,10 +599,10 @@ Position Terminal::cursor() {
   const auto report = s.out_tty ? s.query_cursor() : std::nullopt;
   if (!report) {
     // Where the cursor is cannot be known: two fresh lines at the bottom,
-    // the screen's row 24 on the terminal's row above its last.
-    if (s.out_tty) {
-      write_all(s.out_fd, "\r\n\r\n");
-    }
+    // the screen's row 24 on the terminal's row above its last. They are
+    // written with the first thing drawn, so a run that shows nothing
+    // leaves the terminal as it was.
+    s.fresh_lines_pending = s.out_tty;
     s.offset = s.term_rows - kModelRows;
     return Position{kModelRows - 1, 1};
   }
