@@ -233,16 +233,10 @@ void open_standard_handles() {
 }
 
 LinuxHost::LinuxHost(int argc, char** argv)
-    : stdout_console_(::isatty(STDOUT_FILENO) == 1),
+    : tail_(tail_of_arguments(argc, argv)),
+      stdout_console_(::isatty(STDOUT_FILENO) == 1),
       stdin_console_(::isatty(STDIN_FILENO) == 1),
       start_directory_(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) {
-      tail_ += ' ';
-    }
-    tail_ += argv[i];
-  }
-  tail_ = tail_.substr(0, tail_.find('\r'));
   // A reader that went away must not end the program with a signal: the
   // exit status is always 0. Started programs get the default back.
   std::signal(SIGPIPE, SIG_IGN);
@@ -719,6 +713,17 @@ void LinuxHost::finish() {
 }
 
 }  // namespace
+
+std::string tail_of_arguments(int argc, const char* const* argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) {
+      tail.push_back(' ');
+    }
+    tail += argv[i];
+  }
+  return tail.substr(0, tail.find('\r'));
+}
 
 std::unique_ptr<Host> make_linux_host(int argc, char** argv) {
   open_standard_handles();

@@ -6,6 +6,7 @@
 #define HOST_LINUX_HOST_H_
 
 #include <memory>
+#include <string>
 
 #include "host/host.h"
 
@@ -13,6 +14,11 @@ namespace host {
 
 // The host for a program started with these arguments. One per process.
 std::unique_ptr<Host> make_linux_host(int argc, char** argv);
+
+// The command tail of a program started with these arguments: those after
+// the program's own name joined with single blanks, up to the first
+// carriage return.
+std::string tail_of_arguments(int argc, const char* const* argv);
 
 }  // namespace host
 

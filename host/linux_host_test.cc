@@ -110,6 +110,23 @@ TEST(LinuxHostTail, ArgumentsJoinedWithBlanksAndCutAtCarriageReturn) {
   }
 }
 
+TEST(LinuxHostTail, TheInterpretersArgumentsMakeItsTail) {
+  struct Case {
+    std::vector<const char*> argv;
+    const char* tail;
+  };
+  const std::vector<Case> cases = {
+      {{"minicmd"}, ""},
+      {{"minicmd", "/C COPY A B > NUL"}, "/C COPY A B > NUL"},
+      {{"minicmd", "/C", "COPY", "A", "B"}, "/C COPY A B"},
+      {{"minicmd", "/C COPY A B\r> NUL"}, "/C COPY A B"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tail_of_arguments(static_cast<int>(c.argv.size()), c.argv.data()),
+              c.tail);
+  }
+}
+
 TEST_F(LinuxHostTest, FilesAreFoundUnderTheirEightThreeNames) {
   put("report.text", "derived");
   put("config.sys", "config");

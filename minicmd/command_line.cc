@@ -39,17 +39,6 @@ void skip_separators(std::string_view s, std::size_t& pos) {
 
 }  // namespace
 
-std::string tail_of(int argc, const char* const* argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) {
-      tail.push_back(' ');
-    }
-    tail += argv[i];
-  }
-  return tail.substr(0, tail.find('\r'));
-}
-
 Parsed parse_tail(std::string_view tail) {
   std::size_t pos = 0;
   skip_separators(tail, pos);

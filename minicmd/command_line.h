@@ -29,10 +29,6 @@ struct Parsed {
   std::string error;
 };
 
-// The tail as the interpreter receives it: its arguments joined with single
-// blanks; a carriage return ends it.
-std::string tail_of(int argc, const char* const* argv);
-
 // Takes "/C <command>" apart. Words are separated by blanks and tabs; a
 // double-quoted stretch belongs to its word; ">" and ">>" may stand apart
 // from or against their neighbours ("B>NUL").

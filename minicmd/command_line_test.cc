@@ -70,21 +70,5 @@ TEST(CommandLine, TailsWithoutACommandAreRefused) {
   }
 }
 
-TEST(CommandLine, ArgumentsAreJoinedAndEndAtACarriageReturn) {
-  struct Case {
-    std::vector<const char*> argv;
-    const char* tail;
-  };
-  const std::vector<Case> cases = {
-      {{"minicmd"}, ""},
-      {{"minicmd", "/C COPY A B > NUL"}, "/C COPY A B > NUL"},
-      {{"minicmd", "/C", "COPY", "A", "B"}, "/C COPY A B"},
-      {{"minicmd", "/C COPY A B\r> NUL"}, "/C COPY A B"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(tail_of(static_cast<int>(c.argv.size()), c.argv.data()), c.tail);
-  }
-}
-
 }  // namespace
 }  // namespace minicmd

@@ -9,6 +9,7 @@
 
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
+#include "host/linux_host.h"
 #include "minicmd/command_line.h"
 #include "minicmd/copy_command.h"
 
@@ -80,7 +81,7 @@ Outcome run(const minicmd::CommandLine& line) {
 int main(int argc, char** argv) {
   const Messages console(STDOUT_FILENO, false);
   const minicmd::Parsed parsed =
-      minicmd::parse_tail(minicmd::tail_of(argc, argv));
+      minicmd::parse_tail(host::tail_of_arguments(argc, argv));
   if (!parsed.line) {
     console.line(parsed.error);
     return 1;
