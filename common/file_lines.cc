@@ -155,18 +155,24 @@ void read_line(int number, Text& line) {
   if (channel.mode != ChannelMode::kInput || !data_ahead(channel)) {
     raise_error(62);
   }
-  line.clear();
   // Most lines lie whole in the buffer and end in a carriage return: their
-  // bytes join the text straight from the buffer, piece by piece.
+  // bytes join the text straight from the buffer, piece by piece; a line
+  // of one piece replaces the text's old bytes in one step.
   {
     const std::uint8_t* start = channel.buffer.data() + channel.pos;
     const std::uint8_t* end = channel.buffer.data() + channel.fill;
     const std::uint8_t* p = find_special(start, end);
     if (p != end && *p == kCarriageReturn) {
-      for (const std::uint8_t* q = start; q != p;) {
-        const std::size_t k = std::min(kPiece, static_cast<std::size_t>(p - q));
-        line.append(std::string_view(reinterpret_cast<const char*>(q), k));
-        q += k;
+      const auto length = static_cast<std::size_t>(p - start);
+      const char* bytes = reinterpret_cast<const char*>(start);
+      if (length <= kPiece) {
+        line.assign(std::string_view(bytes, length));
+      } else {
+        line.clear();
+        for (std::size_t done = 0; done < length; done += kPiece) {
+          line.append(
+              std::string_view(bytes + done, std::min(kPiece, length - done)));
+        }
       }
       channel.pos = static_cast<std::size_t>(p - channel.buffer.data()) + 1;
       if (data_ahead(channel) && channel.buffer[channel.pos] == kLineFeed) {
@@ -175,6 +181,7 @@ void read_line(int number, Text& line) {
       return;
     }
   }
+  line.clear();
   LineGatherer gather(line);
   // A carriage return right after a line feed stays in the line.
   bool after_line_feed = false;

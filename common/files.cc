@@ -32,7 +32,7 @@ Channel* find_channel(int number) {
   if (number < kFirstChannel || number > kLastChannel) {
     return nullptr;
   }
-  auto& slot = runtime().channels.open.at(static_cast<std::size_t>(number));
+  auto& slot = runtime().channels.open[static_cast<std::size_t>(number)];
   return slot ? &*slot : nullptr;
 }
 

@@ -85,11 +85,24 @@ Text::~Text() {
   }
 }
 
-void Text::clear() {
-  if (!bytes_.empty()) {
-    store_give(bytes_.size());
-    bytes_.clear();
+void Text::give_back() {
+  store_give(bytes_.size());
+  bytes_.clear();
+}
+
+void Text::assign(std::string_view b) {
+  if (b.size() > kMaxText) {
+    give_back();
+    raise_error(5);
   }
+  std::size_t& used = store_used();
+  used = used >= bytes_.size() ? used - bytes_.size() : 0;
+  bytes_.clear();
+  if (used + b.size() > kTextStoreCapacity) {
+    raise_error(14);
+  }
+  used += b.size();
+  bytes_.assign(b);
 }
 
 void Text::append(std::string_view b) {

@@ -54,7 +54,13 @@ class Text {
   void reserve(std::size_t n) { bytes_.reserve(n); }
   // Makes the text empty and gives its bytes back to the store; the room
   // stays, so a text refilled line after line is not allocated again.
-  void clear();
+  void clear() {
+    if (!bytes_.empty()) {
+      give_back();
+    }
+  }
+  // `clear`, then `append`(b): one look at the store for both.
+  void assign(std::string_view b);
 
   friend bool operator==(const Text& a, const Text& b) {
     return a.bytes_ == b.bytes_;
@@ -63,6 +69,8 @@ class Text {
   friend void swap(Text& a, Text& b) noexcept { a.bytes_.swap(b.bytes_); }
 
  private:
+  void give_back();
+
   std::string bytes_;
 };
 

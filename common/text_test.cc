@@ -146,8 +146,29 @@ TEST_F(TextTest, StoreCountsEveryLiveText) {
     EXPECT_EQ(text_store_used(), base + 9);
     b = join_text(b, a);
     EXPECT_EQ(text_store_used(), base + 12);
+    b.assign("LONGER TEXT");
+    EXPECT_EQ(text_store_used(), base + 17);
+    b.clear();
+    EXPECT_EQ(text_store_used(), base + 6);
   }
   EXPECT_EQ(text_store_used(), base);
+}
+
+// Assigning gives the old bytes back first: a text that fits only once the
+// old bytes are gone is taken; one over the limits leaves the text empty.
+TEST_F(TextTest, AssignGivesTheOldBytesBackFirst) {
+  const std::size_t base = text_store_used();
+  const Text big(std::string(kMaxText, 'x'));
+  Text second(std::string(31000, 'y'));
+  EXPECT_EQ(error_of([&] { second.assign(std::string(32000, 'z')); }), 0);
+  EXPECT_EQ(second.size(), 32000U);
+  EXPECT_EQ(error_of([&] { second.assign(std::string(kMaxText + 1, 'z')); }),
+            5);
+  EXPECT_TRUE(second.empty());
+  second.assign(std::string(100, 'y'));
+  EXPECT_EQ(error_of([&] { second.assign(std::string(kMaxText, 'z')); }), 14);
+  EXPECT_TRUE(second.empty());
+  EXPECT_EQ(text_store_used(), base + kMaxText);
 }
 
 TEST_F(TextTest, FullStoreRaises14AndKeepsTheTexts) {
