@@ -1,0 +1,498 @@
+// The programs under real faults of the machine they run on: a file system
+// that fills up or is mounted read-only (a small tmpfs; only the superuser
+// can mount one, so the tests skip otherwise), TXTSWAP killed in the middle
+// of a rewrite, files that are no text files at all, and signals at a key
+// wait on a real terminal. Every run ends with a numbered error or the
+// usual output, within a time limit, and nothing the user had is lost.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e_support.h"
+
+extern char** environ;  // NOLINT
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCopy = "~txtswap.tmp";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    out.push_back(e.path().filename().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// `count` numbered lines of text, each ending in CR LF.
+std::string numbered_lines(int count, const std::string& words) {
+  std::string out;
+  for (int i = 1; i <= count; ++i) {
+    out += words + " " + std::to_string(i) + "\r\n";
+  }
+  return out;
+}
+
+// Runs a built program in a directory, with the stand-in interpreter beside
+// it, killed when it takes longer than 20 seconds (a hang shows as a status
+// other than 0, as does a crash).
+e2e::Run run_program(const fs::path& cwd, const std::string& name,
+                     const std::vector<std::string>& args,
+                     const std::vector<std::string>& clock = {}) {
+  e2e::RunOptions options;
+  options.cwd = cwd;
+  options.env["COMSPEC"] = std::nullopt;
+  options.prefix = {"timeout", "-s", "KILL", "20"};
+  options.prefix.insert(options.prefix.end(), clock.begin(), clock.end());
+  if (!clock.empty()) {
+    // The clock's library comes in ahead of a sanitizer's.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.env["ASAN_OPTIONS"] =
+        std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+  }
+  return e2e::run(e2e::program(name), args, options);
+}
+
+std::string report(const std::string& message, const std::string& number) {
+  return message + "\r\nError " + number + ":   0\r\n";
+}
+
+// A tmpfs of a given size mounted on a directory of the scratch directory
+// for as long as the object lives. Mounting needs the superuser; when it
+// fails, `mounted` is false and the test skips.
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& at, const std::string& size) : at_(at) {
+    fs::create_directory(at_);
+    const std::string data = "size=" + size + ",mode=0777";
+    mounted_ = ::geteuid() == 0 &&
+               ::mount("tmpfs", at_.c_str(), "tmpfs", 0, data.c_str()) == 0;
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  ~SmallDisk() {
+    if (mounted_) {
+      ::umount2(at_.c_str(), MNT_DETACH);
+    }
+  }
+  [[nodiscard]] bool mounted() const { return mounted_; }
+  [[nodiscard]] const fs::path& path() const { return at_; }
+  // Mounts the file system again, read-only; false when that fails.
+  bool make_read_only() {
+    return ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
+                   nullptr) == 0;
+  }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+// ---- A file system that fills up under TXTSWAP.
+
+// 42000 bytes of text on a disk of 64 KiB: the copy cannot be finished. It
+// leaves no partial copy behind (an earlier copy is gone too), so nothing
+// is rewritten from it, and the target keeps every byte.
+TEST(FullDisk, CopyThatCannotBeFinishedLeavesTheTargetUntouched) {
+  for (const bool earlier_copy : {false, true}) {
+    e2e::Scratch dir;
+    SmallDisk disk(dir.path() / "disk", "64k");
+    if (!disk.mounted()) {
+      GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+    }
+    const std::string text = numbered_lines(3000, "alpha line");
+    write_file(disk.path() / "T.TXT", text);
+    if (earlier_copy) {
+      write_file(disk.path() / kCopy, "an earlier copy\r\n");
+    }
+    const e2e::Run r = run_program(disk.path(), "txtswap", {"T.TXT", "A", "B"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, report("File Not Found - T.TXT", "53")) << earlier_copy;
+    EXPECT_EQ(read_file(disk.path() / "T.TXT"), text);
+    EXPECT_EQ(entries(disk.path()), std::vector<std::string>{"T.TXT"});
+  }
+}
+
+// The copy fits but the rewritten text, four times as long, does not: the
+// report is Disk Full with the line for error 61, and the copy still holds
+// the whole original text.
+TEST(FullDisk, RewriteThatFillsTheDiskKeepsTheWholeCopy) {
+  e2e::Scratch dir;
+  SmallDisk disk(dir.path() / "disk", "128k");
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+  }
+  std::string text;
+  for (int i = 0; i < 4000; ++i) {
+    text += "aaaaaaaa\r\n";
+  }
+  write_file(disk.path() / "T.TXT", text);
+  const e2e::Run r =
+      run_program(disk.path(), "txtswap", {"T.TXT", "A", "AAAA"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, report("Disk Full", "61"));
+  EXPECT_EQ(read_file(disk.path() / kCopy), text);
+  // What reached the target is rewritten text, nothing else.
+  const std::string target = read_file(disk.path() / "T.TXT");
+  EXPECT_LT(target.size(), 4 * text.size());
+  EXPECT_EQ(target.find('a'), std::string::npos);
+}
+
+// ---- A read-only file system under each program.
+
+class ReadOnlyDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!disk_.mounted()) {
+      GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+    }
+    write_file(disk_.path() / "T.TXT", kText);
+    fs::create_directory(disk_.path() / "new");
+    fs::create_directory(disk_.path() / "old");
+    fs::create_directory(disk_.path() / "old" / today());
+    ASSERT_TRUE(disk_.make_read_only());
+  }
+
+  // Today's name in DAYDIR's default format, YYYYMMDD.
+  static std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char name[16];
+    std::strftime(name, sizeof name, "%Y%m%d", &local);
+    return name;
+  }
+
+  const std::string kText = "one\r\ntwo\r\nthree\r\n";
+  e2e::Scratch dir_;
+  SmallDisk disk_{dir_.path() / "DISK", "1m"};
+  const fs::path& disk() { return disk_.path(); }
+};
+
+// In a read-only directory the copy cannot be made, so the report is that
+// of a missing copy; the target is untouched.
+TEST_F(ReadOnlyDisk, TxtswapCannotMakeItsCopyThere) {
+  const e2e::Run r = run_program(disk(), "txtswap", {"T.TXT", "ONE", "1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, report("File Not Found - T.TXT", "53"));
+  EXPECT_EQ(read_file(disk() / "T.TXT"), kText);
+}
+
+// A target on a write-protected medium, the copy made elsewhere: error 70
+// in TXTSWAP's words; the target untouched, the copy left behind whole.
+TEST_F(ReadOnlyDisk, TxtswapTargetOnAWriteProtectedMedium) {
+  const e2e::Run r =
+      run_program(dir_.path(), "txtswap", {"DISK\\T.TXT", "ONE", "1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            report("Permission Denied - Check Read-Only Attribute or NTFS "
+                   "Permissions",
+                   "70"));
+  EXPECT_EQ(read_file(disk() / "T.TXT"), kText);
+  EXPECT_EQ(read_file(dir_.path() / kCopy), kText);
+}
+
+// DAYDIR creating (in "new") or removing today's directory (in "old") on a
+// write-protected medium: the failure line for error 70. With the log
+// asked for, the log cannot be opened even by the handler, so the
+// library's own report names error 70. Nothing is made or removed.
+TEST_F(ReadOnlyDisk, DaydirReportsError70) {
+  const struct {
+    const char* where;
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {"new", {}, "DAYDIR FAILURE:  Error Code 70\r\n"},
+      {"new", {"F", "C"}, "DAYDIR FAILURE:  Error Code 70\r\n"},
+      {"old", {"R"}, "DAYDIR FAILURE:  Error Code 70\r\n"},
+      {"new",
+       {"L"},
+       "\r\nPermission denied in line 0 of module DAYDIR   at address "},
+  };
+  for (const auto& c : cases) {
+    const e2e::Run r = run_program(disk() / c.where, "daydir", c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out)
+        << (c.args.empty() ? "" : c.args[0]);
+  }
+  EXPECT_TRUE(entries(disk() / "new").empty());
+  EXPECT_EQ(entries(disk() / "old"), std::vector<std::string>{today()});
+}
+
+// ROWPICK only reads: on a read-only medium it shows its window as always.
+TEST_F(ReadOnlyDisk, RowpickReadsAsUsual) {
+  const e2e::Run r = run_program(disk(), "rowpick", {"T.TXT", "2"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(" 2 two\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" 3 three\r\n"), std::string::npos) << r.out;
+}
+
+// ---- TXTSWAP killed in the middle of a rewrite.
+
+// A running program with standard output on the null device, started in a
+// directory with the stand-in interpreter beside it.
+class Child {
+ public:
+  Child(const fs::path& cwd, const std::string& name,
+        const std::vector<std::string>& args) {
+    std::vector<std::string> argv_s{e2e::program(name)};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) {
+      argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::string(*e).rfind("COMSPEC=", 0) != 0) {
+        envp.push_back(*e);
+      }
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    if (::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) !=
+        0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      wait();
+    }
+  }
+  [[nodiscard]] bool started() const { return pid_ > 0; }
+  // True while the program has not ended.
+  bool running() {
+    int status = 0;
+    if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+    }
+    return pid_ > 0;
+  }
+  void kill(int signal) const { ::kill(pid_, signal); }
+  void wait() {
+    int status = 0;
+    if (pid_ > 0) {
+      ::waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The size of a file, or nothing when it is not there.
+std::optional<std::uintmax_t> size_of(const fs::path& path) {
+  std::error_code ec;
+  const auto n = fs::file_size(path, ec);
+  return ec ? std::nullopt : std::optional<std::uintmax_t>(n);
+}
+
+TEST(KilledRewrite, TheCopyStillHoldsTheWholeText) {
+  const std::string text = numbered_lines(2'500'000, "line of the text");
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    e2e::Scratch dir;
+    write_file(dir.path() / "BIG.TXT", text);
+    Child child(dir.path(), "txtswap", {"BIG.TXT", "LINE", "ROWS"});
+    ASSERT_TRUE(child.started());
+    // The rewrite is under way once the whole copy is there and the target
+    // has been cut to what was rewritten so far.
+    bool caught = false;
+    while (child.running()) {
+      const auto copy = size_of(dir.path() / kCopy);
+      const auto target = size_of(dir.path() / "BIG.TXT");
+      if (copy == text.size() && target && *target < text.size()) {
+        child.kill(signal);
+        caught = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    child.wait();
+    ASSERT_TRUE(caught) << "the rewrite ended before it could be interrupted";
+    EXPECT_TRUE(read_file(dir.path() / kCopy) == text)
+        << "signal " << signal << ": the copy lost text";
+  }
+}
+
+// ---- Files that are no text files, given to each program.
+
+// A directory, a pipe and the zero device are refused: TXTSWAP's copy
+// finds no file to copy (53, with the name), ROWPICK says nothing.
+TEST(NotTextFiles, RefusedWithANumberedErrorAndNoWait) {
+  e2e::Scratch dir;
+  fs::create_directory(dir.path() / "dir.txt");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo.txt").c_str(), 0644), 0);
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"dir.txt", "DIR.TXT"},
+      {"fifo.txt", "FIFO.TXT"},
+      {"/dev/zero", "/DEV/ZERO"},
+  };
+  for (const auto& c : cases) {
+    const e2e::Run swap =
+        run_program(dir.path(), "txtswap", {c.name, "A", "B"});
+    EXPECT_EQ(swap.status, 0) << c.name;
+    EXPECT_EQ(swap.out, report("File Not Found - " + c.shown, "53")) << c.name;
+    const e2e::Run pick = run_program(dir.path(), "rowpick", {c.name, "2"});
+    EXPECT_EQ(pick.status, 0) << c.name;
+    EXPECT_EQ(pick.out, "") << c.name;
+  }
+  EXPECT_EQ(entries(dir.path()),
+            (std::vector<std::string>{"dir.txt", "fifo.txt"}));
+}
+
+// The same kinds of entry as DAYDIR's log: the log cannot be opened, not
+// even by the handler, and the library's report ends the run; nothing is
+// created.
+TEST(NotTextFiles, DaydirLogThatIsNoFile) {
+  for (const std::string kind : {"directory", "pipe", "zero device"}) {
+    e2e::Scratch dir;
+    const fs::path log = dir.path() / "DAYDIR.LOG";
+    if (kind == "directory") {
+      fs::create_directory(log);
+    } else if (kind == "pipe") {
+      ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
+    } else {
+      fs::create_symlink("/dev/zero", log);
+    }
+    const e2e::Run r = run_program(dir.path(), "daydir", {"L"});
+    EXPECT_EQ(r.status, 0) << kind;
+    const std::string start =
+        "\r\nPath/File access error in line 0 of module DAYDIR   at address ";
+    EXPECT_EQ(r.out.substr(0, start.size()), start) << kind;
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"DAYDIR.LOG"});
+  }
+}
+
+// A binary file is text up to its first Ctrl-Z: ROWPICK numbers the lines
+// before it, TXTSWAP writes them back (zero bytes dropped, a line feed kept
+// inside its line) and the rest of the file is gone, as for any text file
+// that ends in a Ctrl-Z.
+TEST(NotTextFiles, BinaryFileEndsAtItsFirstCtrlZ) {
+  e2e::Scratch dir;
+  std::string bytes;
+  for (int i = 0; i < 64 * 256; ++i) {
+    bytes.push_back(static_cast<char>(i % 256));
+  }
+  std::string before_ctrl_z;
+  for (int b = 1; b < 26; ++b) {
+    before_ctrl_z.push_back(static_cast<char>(b));
+  }
+  write_file(dir.path() / "BIN.DAT", bytes);
+  const e2e::Run pick = run_program(dir.path(), "rowpick", {"BIN.DAT", "1"});
+  EXPECT_EQ(pick.status, 0);
+  EXPECT_NE(pick.out.find(" 1 " + before_ctrl_z.substr(0, 9)),
+            std::string::npos);
+  EXPECT_NE(pick.out.find(" 2 " + before_ctrl_z.substr(13) + "\r\n"),
+            std::string::npos);
+  const e2e::Run swap =
+      run_program(dir.path(), "txtswap", {"BIN.DAT", "\x01", "Z"});
+  EXPECT_EQ(swap.status, 0);
+  EXPECT_EQ(swap.out, "");
+  EXPECT_EQ(read_file(dir.path() / "BIN.DAT"),
+            "Z" + before_ctrl_z.substr(1, 11) + "\r\n" +
+                before_ctrl_z.substr(13) + "\r\n");
+}
+
+// A line longer than a text can hold: the store for texts runs out while
+// the line is gathered (error 14). ROWPICK says nothing; TXTSWAP reports
+// it, and its copy keeps the whole text.
+TEST(NotTextFiles, LineLongerThanATextCanHold) {
+  e2e::Scratch dir;
+  const std::string text = std::string(40000, 'x') + "\r\nshort\r\n";
+  write_file(dir.path() / "LONG.TXT", text);
+  const e2e::Run pick = run_program(dir.path(), "rowpick", {"LONG.TXT", "2"});
+  EXPECT_EQ(pick.status, 0);
+  EXPECT_EQ(pick.out, "");
+  const e2e::Run swap =
+      run_program(dir.path(), "txtswap", {"LONG.TXT", "X", "Y"});
+  EXPECT_EQ(swap.status, 0);
+  EXPECT_EQ(swap.out, report("UNKNOWN ERROR", "14"));
+  EXPECT_EQ(read_file(dir.path() / kCopy), text);
+}
+
+// A file of 1 GB (sparse: ten lines, then zero bytes up to a last line):
+// ROWPICK reads only as far as its window, DAYDIR appends to a log of that
+// size after its last byte, and TXTSWAP's copy on a small disk cannot be
+// finished, which leaves the file as it was.
+TEST(NotTextFiles, FileOfOneGigabyte) {
+  constexpr std::uintmax_t kGigabyte = 1ULL << 30U;
+  const std::string head = numbered_lines(10, "line");
+  const auto make_big = [&](const fs::path& path) {
+    write_file(path, head);
+    fs::resize_file(path, kGigabyte);
+  };
+  e2e::Scratch dir;
+  make_big(dir.path() / "BIG.TXT");
+  const e2e::Run pick = run_program(dir.path(), "rowpick", {"BIG.TXT", "3"});
+  EXPECT_EQ(pick.status, 0);
+  EXPECT_EQ(pick.out.substr(0, 10), " 1 line 1\r");
+  EXPECT_NE(pick.out.find(" 5 line 5\r\n"), std::string::npos);
+
+  make_big(dir.path() / "DAYDIR.LOG");
+  const e2e::Run day = run_program(dir.path(), "daydir", {"L"});
+  EXPECT_EQ(day.status, 0);
+  EXPECT_EQ(day.out, "");
+  const fs::path log = dir.path() / "DAYDIR.LOG";
+  EXPECT_GT(fs::file_size(log), kGigabyte);
+
+  SmallDisk disk(dir.path() / "disk", "1m");
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+  }
+  make_big(disk.path() / "BIG.TXT");
+  const e2e::Run swap =
+      run_program(disk.path(), "txtswap", {"BIG.TXT", "LINE", "ROW"});
+  EXPECT_EQ(swap.status, 0);
+  EXPECT_EQ(swap.out, report("File Not Found - BIG.TXT", "53"));
+  EXPECT_EQ(fs::file_size(disk.path() / "BIG.TXT"), kGigabyte);
+  EXPECT_EQ(entries(disk.path()), std::vector<std::string>{"BIG.TXT"});
+}
+
+}  // namespace
