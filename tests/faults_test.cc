@@ -36,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kCopy = "~txtswap.tmp";
+constexpr std::uintmax_t kGigabyte = 1ULL << 30U;
 
 std::string read_file(const fs::path& path) {
   std::ifstream f(path, std::ios::binary);
@@ -457,42 +458,192 @@ TEST(NotTextFiles, LineLongerThanATextCanHold) {
   EXPECT_EQ(read_file(dir.path() / kCopy), text);
 }
 
-// A file of 1 GB (sparse: ten lines, then zero bytes up to a last line):
-// ROWPICK reads only as far as its window, DAYDIR appends to a log of that
-// size after its last byte, and TXTSWAP's copy on a small disk cannot be
-// finished, which leaves the file as it was.
+// A file of 1 GB, sparse: ten lines, then zero bytes.
+void make_big_file(const fs::path& path) {
+  write_file(path, numbered_lines(10, "line"));
+  fs::resize_file(path, kGigabyte);
+}
+
+// ROWPICK reads only as far as its window; DAYDIR appends to a log of that
+// size after its last byte.
 TEST(NotTextFiles, FileOfOneGigabyte) {
-  constexpr std::uintmax_t kGigabyte = 1ULL << 30U;
-  const std::string head = numbered_lines(10, "line");
-  const auto make_big = [&](const fs::path& path) {
-    write_file(path, head);
-    fs::resize_file(path, kGigabyte);
-  };
   e2e::Scratch dir;
-  make_big(dir.path() / "BIG.TXT");
+  make_big_file(dir.path() / "BIG.TXT");
   const e2e::Run pick = run_program(dir.path(), "rowpick", {"BIG.TXT", "3"});
   EXPECT_EQ(pick.status, 0);
   EXPECT_EQ(pick.out.substr(0, 10), " 1 line 1\r");
   EXPECT_NE(pick.out.find(" 5 line 5\r\n"), std::string::npos);
 
-  make_big(dir.path() / "DAYDIR.LOG");
+  make_big_file(dir.path() / "DAYDIR.LOG");
   const e2e::Run day = run_program(dir.path(), "daydir", {"L"});
   EXPECT_EQ(day.status, 0);
   EXPECT_EQ(day.out, "");
-  const fs::path log = dir.path() / "DAYDIR.LOG";
-  EXPECT_GT(fs::file_size(log), kGigabyte);
+  EXPECT_GT(fs::file_size(dir.path() / "DAYDIR.LOG"), kGigabyte);
+}
 
+// TXTSWAP's copy of a file of 1 GB on a small disk cannot be finished,
+// which leaves the file as it was.
+TEST(FullDisk, CopyOfOneGigabyteLeavesTheFileAsItWas) {
+  e2e::Scratch dir;
   SmallDisk disk(dir.path() / "disk", "1m");
   if (!disk.mounted()) {
     GTEST_SKIP() << "mounting a tmpfs needs the superuser";
   }
-  make_big(disk.path() / "BIG.TXT");
+  make_big_file(disk.path() / "BIG.TXT");
   const e2e::Run swap =
       run_program(disk.path(), "txtswap", {"BIG.TXT", "LINE", "ROW"});
   EXPECT_EQ(swap.status, 0);
   EXPECT_EQ(swap.out, report("File Not Found - BIG.TXT", "53"));
   EXPECT_EQ(fs::file_size(disk.path() / "BIG.TXT"), kGigabyte);
+  std::ifstream big(disk.path() / "BIG.TXT", std::ios::binary);
+  std::string head(8, '\0');
+  big.read(head.data(), 8);
+  EXPECT_EQ(head, "line 1\r\n");
   EXPECT_EQ(entries(disk.path()), std::vector<std::string>{"BIG.TXT"});
+}
+
+// ---- Signals at a key wait on a real terminal.
+
+bool shell(const std::string& command) {
+  return std::system(command.c_str()) == 0;  // NOLINT(cert-env33-c)
+}
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (const char c : s) {
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return out + "'";
+}
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
+      out.append(buf, n);
+    }
+    ::pclose(p);
+  }
+  return out;
+}
+
+// A tmux server of its own (its socket in the scratch directory) with one
+// 80 by 25 pane running a plain shell there; it goes with the object.
+class Pane {
+ public:
+  explicit Pane(const fs::path& dir)
+      : tmux_("env -u TMUX tmux -f /dev/null -S " +
+              quoted((dir / ".tmux").string())) {
+    const std::string plain_shell =
+        "env -i PATH=/usr/bin:/bin TERM=screen LANG=C.UTF-8 PS1='$ ' "
+        "bash --norc --noprofile";
+    started_ = shell(tmux_ + " new-session -d -x 80 -y 25 -c " +
+                     quoted(dir.string()) + " " + quoted(plain_shell));
+  }
+  Pane(const Pane&) = delete;
+  Pane& operator=(const Pane&) = delete;
+  ~Pane() { shell(tmux_ + " kill-server 2>/dev/null"); }
+  [[nodiscard]] bool started() const { return started_; }
+  void type_line(const std::string& text) const {
+    shell(tmux_ + " send-keys -l " + quoted(text));
+    shell(tmux_ + " send-keys Enter");
+  }
+  // Waits until the pane shows the text; false when it never does.
+  [[nodiscard]] bool wait_for(const std::string& text) const {
+    for (int i = 0; i < 200; ++i) {
+      if (output_of(tmux_ + " capture-pane -p").find(text) !=
+          std::string::npos) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Waits until the pane's terminal mode (as `stty -g` gives it) differs
+  // from `mode`; false when it never does.
+  [[nodiscard]] bool wait_for_mode_other_than(const std::string& mode) const {
+    const std::string tty = output_of(tmux_ + " display -p '#{pane_tty}'");
+    const std::string probe = "stty -g -F " + tty.substr(0, tty.find('\n'));
+    for (int i = 0; i < 200; ++i) {
+      if (output_of(probe) != mode) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  std::string tmux_;
+  bool started_ = false;
+};
+
+// The settings `stty -a` lists, one word each ("icanon", "-echo").
+std::vector<std::string> stty_words(const std::string& listing) {
+  std::vector<std::string> out;
+  std::string word;
+  for (const char c : listing + " ") {
+    if (c == ' ' || c == '\n' || c == ';') {
+      if (!word.empty()) {
+        out.push_back(word);
+      }
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  return out;
+}
+
+bool has_word(const std::vector<std::string>& words, const std::string& w) {
+  return std::find(words.begin(), words.end(), w) != words.end();
+}
+
+// A program waiting for a key at its help page gets a signal. The mode is
+// read by a plain sh right after the program has gone, before the
+// interactive shell could mend it: echo and canonical input are back, and
+// the whole mode is the one from before the program started.
+TEST(SignalAtKeyWait, TerminalIsSaneAfterwards) {
+  if (!shell("tmux -V >/dev/null 2>&1")) {
+    GTEST_SKIP() << "tmux is not installed";
+  }
+  const struct {
+    const char* program;
+    const char* args;
+  } programs[] = {{"txtswap", ""}, {"daydir", " ?"}};
+  for (const auto& p : programs) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(p.program) + " signal " +
+                   std::to_string(signal));
+      e2e::Scratch dir;
+      write_file(dir.path() / "run.sh",
+                 "stty -g > before\n"
+                 "sh -c 'echo $$ > pid; exec \"$0\"" +
+                     std::string(p.args) + "' " +
+                     quoted(e2e::program(p.program)) +
+                     "\n"
+                     "stty -a > mode\n"
+                     "stty -g > after\n"
+                     "echo PROGRAM-ENDED\n");
+      const Pane pane(dir.path());
+      ASSERT_TRUE(pane.started());
+      pane.type_line("clear; sh run.sh");
+      ASSERT_TRUE(pane.wait_for("--More--"));
+      // The key wait has put the terminal in its raw mode.
+      ASSERT_TRUE(
+          pane.wait_for_mode_other_than(read_file(dir.path() / "before")));
+      const pid_t pid = std::stoi(read_file(dir.path() / "pid"));
+      ASSERT_EQ(::kill(pid, signal), 0);
+      ASSERT_TRUE(pane.wait_for("PROGRAM-ENDED"));
+      const auto words = stty_words(read_file(dir.path() / "mode"));
+      EXPECT_TRUE(has_word(words, "echo"));
+      EXPECT_TRUE(has_word(words, "icanon"));
+      EXPECT_EQ(read_file(dir.path() / "after"),
+                read_file(dir.path() / "before"));
+    }
+  }
 }
 
 }  // namespace
