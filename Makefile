@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build check check-release check-asan check-man demo install bench fuzz package lint format tidy clean
+.PHONY: all build check check-release check-asan check-man check-valgrind demo install bench fuzz package lint format tidy clean
 
 all: build
 
@@ -23,6 +23,21 @@ check-asan:
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
+
+# The unit tests and the fuzz replays under Valgrind's memcheck, on the
+# debug build: any memory error or leak fails. Not part of `check` (it takes
+# a while). The test of a started program that cannot be run is left out:
+# under Valgrind a failed start shows as a child that ends at once.
+VALGRIND = valgrind -q --error-exitcode=1 --leak-check=full
+check-valgrind:
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug -j $(JOBS)
+	$(VALGRIND) build-debug/bin/unit_tests --gtest_brief=1 \
+	  --gtest_filter=-LinuxHostTest.RunProgramStartsAndWaitsOrRefuses
+	for t in build-debug/bin/*_fuzz_replay; do \
+	  c=$$(basename $$t _fuzz_replay); \
+	  $(VALGRIND) $$t fuzz/corpus/$$c fuzz/crashes/$$c || exit 1; \
+	done
 
 demo: build
 	bash tests/demo.sh build/bin
