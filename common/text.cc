@@ -102,7 +102,7 @@ void Text::assign(std::string_view b) {
     raise_error(14);
   }
   used += b.size();
-  bytes_.assign(b);
+  bytes_.append(b);  // onto the emptied bytes: cheaper than a replace
 }
 
 void Text::append(std::string_view b) {
