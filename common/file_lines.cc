@@ -9,6 +9,10 @@
 #include <span>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/channel_table.h"
 #include "common/errors.h"
 #include "common/files.h"
@@ -35,29 +39,30 @@ constexpr std::array<bool, 256> kSpecial = [] {
   return special;
 }();
 
-// The first byte at or after p that needs a look of its own, or end.
-// Sixteen bytes are compared at a time (a vector the compiler maps onto the
-// machine's own); the few bytes at the end of the buffer one by one.
+// The first byte at or after p that needs a look of its own, or end. All
+// such bytes are below 27: sixteen bytes at a time are passed over while
+// none of them is, and a low byte that needs no look (a Tab) is passed by.
+// The few bytes at the end of the buffer are looked at one by one.
 const std::uint8_t* find_special(const std::uint8_t* p,
                                  const std::uint8_t* end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    using Block = std::uint8_t __attribute__((vector_size(16)));
-    while (end - p >= 16) {
-      Block block;
-      std::memcpy(&block, p, sizeof block);
-      const Block hit = (block == kNul) | (block == kLineFeed) |
-                        (block == kCarriageReturn) | (block == kCtrlZ);
-      std::array<std::uint64_t, 2> halves{};
-      std::memcpy(halves.data(), &hit, sizeof hit);
-      if (halves[0] != 0) {
-        return p + std::countr_zero(halves[0]) / 8;
-      }
-      if (halves[1] != 0) {
-        return p + 8 + std::countr_zero(halves[1]) / 8;
-      }
+#if defined(__SSE2__)
+  const __m128i highest_low = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  while (end - p >= 16) {
+    const __m128i block =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));  // NOLINT
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highest_low), block);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(low));
+    if (mask == 0) {
       p += 16;
+      continue;
     }
+    p += std::countr_zero(mask);
+    if (kSpecial[*p]) {
+      return p;
+    }
+    ++p;
   }
+#endif
   while (p != end && !kSpecial[*p]) {
     ++p;
   }
