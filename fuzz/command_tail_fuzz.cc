@@ -1,6 +1,7 @@
-// Fuzz target: the command tail as the host hands it over, any bytes. What
-// comes out has no leading blank, no carriage return or zero byte, no
-// lower-case letter, and fits a text.
+// Fuzz target: the command tail as the host hands it over, any bytes,
+// against the rule written out plainly: leading blanks (0x20 only) skipped,
+// cut at the first carriage return or zero byte, a to z raised; the same
+// text at every call.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,16 +11,25 @@
 
 namespace {
 
+std::string expected_tail(std::string_view raw) {
+  std::size_t i = 0;
+  while (i < raw.size() && raw[i] == ' ') {
+    ++i;
+  }
+  std::string out;
+  for (; i < raw.size() && raw[i] != '\r' && raw[i] != '\0'; ++i) {
+    const char c = raw[i];
+    out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c);
+  }
+  return out;
+}
+
 void take_tail() {
   const common::Text tail = common::command_tail();
-  const std::string_view bytes = tail.view();
-  fuzz::require(bytes.size() <= common::kMaxText, "a tail longer than a text");
-  fuzz::require(bytes.empty() || bytes.front() != ' ', "a leading blank");
-  for (const char c : bytes) {
-    fuzz::require(c != '\r' && c != '\0', "a CR or zero byte in the tail");
-    fuzz::require(c < 'a' || c > 'z', "a lower-case letter in the tail");
-  }
-  fuzz::require(bytes.size() <= fuzz::input().size(), "the tail grew");
+  fuzz::require(tail.view() == expected_tail(fuzz::input()),
+                "the tail differs from the rule");
+  fuzz::require(common::command_tail() == tail,
+                "a second call gave another tail");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// Fuzz target: reading lines from a file of any bytes until its end. No
-// line holds a zero byte or a carriage return that is not behind a line
-// feed, and the lines never hold more bytes than the file.
+// Fuzz target: reading lines from a file of any bytes until its end,
+// against the reading rule written out plainly over the whole file: a
+// carriage return ends a line and takes one line feed after it; a line
+// feed stays in the line, and so does a carriage return right after it;
+// zero bytes are dropped; a Ctrl-Z or the end of the file ends the text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/files.h"
 #include "common/text.h"
@@ -11,20 +14,46 @@
 
 namespace {
 
+std::vector<std::string> expected_lines(std::string_view file) {
+  const std::string_view text = file.substr(0, file.find('\x1a'));
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::string line;
+    while (pos < text.size()) {
+      const char c = text[pos++];
+      if (c == '\r') {
+        if (pos < text.size() && text[pos] == '\n') {
+          ++pos;
+        }
+        break;
+      }
+      if (c == '\n') {
+        line.push_back(c);
+        if (pos < text.size() && text[pos] == '\r') {
+          line.push_back('\r');
+          ++pos;
+        }
+      } else if (c != '\0') {
+        line.push_back(c);
+      }
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 void read_all() {
+  const std::vector<std::string> expected = expected_lines(fuzz::input());
   common::open_input("DATA.TXT", 1);
-  std::size_t total = 0;
+  std::size_t n = 0;
   while (!common::at_end(1)) {
     const common::Text line = common::read_line(1);
-    const std::string_view bytes = line.view();
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      fuzz::require(bytes[i] != '\0', "a zero byte in a line");
-      fuzz::require(bytes[i] != '\r' || (i > 0 && bytes[i - 1] == '\n'),
-                    "a carriage return that should have ended the line");
-    }
-    total += bytes.size();
-    fuzz::require(total <= fuzz::input().size(), "more bytes than the file");
+    fuzz::require(n < expected.size(), "more lines than the file holds");
+    fuzz::require(line.view() == expected[n], "a line read differently");
+    ++n;
   }
+  fuzz::require(n == expected.size(), "fewer lines than the file holds");
   common::close_all();
 }
 
