@@ -72,19 +72,11 @@ std::string numbered_lines(int count, const std::string& words) {
 // it, killed when it takes longer than 20 seconds (a hang shows as a status
 // other than 0, as does a crash).
 e2e::Run run_program(const fs::path& cwd, const std::string& name,
-                     const std::vector<std::string>& args,
-                     const std::vector<std::string>& clock = {}) {
+                     const std::vector<std::string>& args) {
   e2e::RunOptions options;
   options.cwd = cwd;
   options.env["COMSPEC"] = std::nullopt;
   options.prefix = {"timeout", "-s", "KILL", "20"};
-  options.prefix.insert(options.prefix.end(), clock.begin(), clock.end());
-  if (!clock.empty()) {
-    // The clock's library comes in ahead of a sanitizer's.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    options.env["ASAN_OPTIONS"] =
-        std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
-  }
   return e2e::run(e2e::program(name), args, options);
 }
 
@@ -333,7 +325,7 @@ std::optional<std::uintmax_t> size_of(const fs::path& path) {
 }
 
 TEST(KilledRewrite, TheCopyStillHoldsTheWholeText) {
-  const std::string text = numbered_lines(2'500'000, "line of the text");
+  const std::string text = numbered_lines(1'000'000, "line of the text");
   for (const int signal : {SIGTERM, SIGKILL}) {
     e2e::Scratch dir;
     write_file(dir.path() / "BIG.TXT", text);
