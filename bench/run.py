@@ -271,26 +271,36 @@ def write_outputs(b):
         return
     tasks = [t for t in dict.fromkeys(r["task"] for r in b.rows)
              if not t.startswith("daydir")]
-    series = []
-    for task in tasks:
-        rows = [r for r in b.rows if r["task"] == task]
-        series.append((f"{task} (ours)", sorted({(r['size_mb'], r['ours_s']) for r in rows})))
-        for peer in dict.fromkeys(r["peer"] for r in rows):
-            series.append((f"{task} ({peer})",
-                           sorted((r["size_mb"], r["peer_s"]) for r in rows if r["peer"] == peer)))
+    # One panel per task, ours and its peers, on linear axes: a straight
+    # line through the origin is a cost that grows linearly with the size.
     data = os.path.join(b.out, "times.dat")
+    panels = []
+    index = 0
     with open(data, "w") as f:
-        for _, points in series:
-            for size, secs in points:
-                f.write(f"{size} {secs}\n")
-            f.write("\n\n")
+        for task in tasks:
+            rows = [r for r in b.rows if r["task"] == task]
+            series = [("ours", sorted({(r["size_mb"], r["ours_s"]) for r in rows}))]
+            for peer in dict.fromkeys(r["peer"] for r in rows):
+                series.append((peer, sorted((r["size_mb"], r["peer_s"])
+                                            for r in rows if r["peer"] == peer)))
+            plots = []
+            for name, points in series:
+                for size, secs in points:
+                    f.write(f"{size} {secs}\n")
+                f.write("\n\n")
+                plots.append(f"'{data}' index {index} with linespoints "
+                             f"lw 2 title '{name}'")
+                index += 1
+            panels.append(f"set title '{task}'\nplot {', '.join(plots)}\n")
     png = os.path.join(b.out, "times.png")
-    plots = ", ".join(f"'{data}' index {i} with linespoints title '{name}'"
-                      for i, (name, _) in enumerate(series))
-    script = (f"set terminal pngcairo size 1100,700 noenhanced\nset output '{png}'\n"
+    columns = 3
+    rows_of_panels = (len(panels) + columns - 1) // columns
+    script = (f"set terminal pngcairo size 1500,{450 * rows_of_panels} noenhanced\n"
+              f"set output '{png}'\n"
+              f"set multiplot layout {rows_of_panels},{columns}\n"
               "set xlabel 'file size (MiB)'\nset ylabel 'time (s)'\n"
-              "set key outside right\nset grid\n"
-              f"plot {plots}\n")
+              "set key top left\nset grid\nset xrange [0:*]\nset yrange [0:*]\n"
+              + "".join(panels) + "unset multiplot\n")
     subprocess.run(["gnuplot"], input=script.encode(), check=True)
     print(f"plot:  {png}")
 
