@@ -3,6 +3,12 @@
 # the repository's corpus stays small). A crash input is left in
 # build-fuzz/findings/<target>/; copy it to fuzz/crashes/<target>/ once fixed
 # so that the test run replays it.
+#
+# A target's memory grows to some 450 MB during a run and then stays there:
+# that is AddressSanitizer holding freed blocks back to catch their later
+# use (256 MB by default), not a leak. With ASAN_OPTIONS=quarantine_size_mb=0
+# the same run stays at about 40 MB, and the replays are clean under
+# Valgrind (make check-valgrind).
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 seconds=${2:-60}

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/files.h"
 #include "fuzz/fuzz_support.h"
 #include "txtswap/run_flow.h"
 #include "txtswap/state.h"
@@ -14,8 +15,17 @@
 namespace {
 
 constexpr std::string_view kCopyCommand = "/C COPY ";
+const std::string kLogin =
+    "net use \\\\myserver\\apps\r\n\r\nECHO off\n\r  \r\nend";
 
-void reset_values() { txtswap::state() = txtswap::State{}; }
+// The number the error report was entered with in the last run; 0 when
+// the run ended normally.
+int last_error = 0;
+
+void reset_values() {
+  last_error = txtswap::state().error_number;
+  txtswap::state() = txtswap::State{};
+}
 
 }  // namespace
 
@@ -26,19 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   host::MemoryHost host;
   host.set_current("WORK");
-  host.add_file("C:\\WORK\\LOGIN.BAT",
-                "net use \\\\myserver\\apps\r\n\r\nECHO off\n\r  \r\nend");
+  host.add_file("C:\\WORK\\LOGIN.BAT", kLogin);
   host.add_file("C:\\WORK\\RO.TXT", "a\r\n", true);
   if ((data[0] & 2U) != 0) {
     host.add_file("C:\\WORK\\~TXTSWAP.TMP", "old copy\r\n");
   }
-  // The interpreter's copy: an exact copy of C:\WORK\<name> when it exists.
+  // The interpreter's copy: an exact copy of the target when it exists,
+  // found under its full name as the interpreter finds it.
   host.on_run = [&host](std::string_view, std::string_view tail) {
     if (tail.substr(0, kCopyCommand.size()) == kCopyCommand) {
-      const std::string_view rest = tail.substr(kCopyCommand.size());
-      const std::string name(rest.substr(0, rest.find(' ')));
-      if (name.find('\\') == std::string::npos) {
-        if (auto bytes = host.file("C:\\WORK\\" + name)) {
+      const common::FullName target =
+          common::full_file_name(txtswap::state().file_name);
+      if (!target.wildcard) {
+        if (auto bytes = host.file(target.name)) {
           host.add_file("C:\\WORK\\~TXTSWAP.TMP", *bytes);
         }
       }
@@ -57,5 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
             fuzz::RunSetup{.program = {"TXTSWAP ", false},
                            .redirect = !screen,
                            .reset_values = &reset_values});
+  // Nothing is lost: a target that changed was either rewritten by a run
+  // that ended normally, or its whole text is still in the copy.
+  if (host.file("C:\\WORK\\LOGIN.BAT") != kLogin) {
+    fuzz::require(
+        host.output().empty() || host.file("C:\\WORK\\~TXTSWAP.TMP") == kLogin,
+        "the target changed, the run failed, and no copy holds it");
+  }
   return 0;
 }
