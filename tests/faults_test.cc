@@ -378,6 +378,14 @@ TEST(NotTextFiles, RefusedWithANumberedErrorAndNoWait) {
   }
   EXPECT_EQ(entries(dir.path()),
             (std::vector<std::string>{"dir.txt", "fifo.txt"}));
+  // With a copy from an earlier run, TXTSWAP reads that and then may not
+  // write the pipe: 75, without waiting for a reader.
+  write_file(dir.path() / kCopy, "an earlier copy\r\n");
+  const e2e::Run swap =
+      run_program(dir.path(), "txtswap", {"fifo.txt", "A", "B"});
+  EXPECT_EQ(swap.status, 0);
+  EXPECT_EQ(swap.out,
+            report("Path File/Access Error - The File May Be In Use", "75"));
 }
 
 // The same kinds of entry as DAYDIR's log: the log cannot be opened, not
