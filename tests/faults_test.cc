@@ -265,6 +265,7 @@ class Child {
     std::vector<std::string> argv_s{e2e::program(name)};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(argv_s.size() + 1);
     for (auto& a : argv_s) {
       argv.push_back(a.data());
     }
