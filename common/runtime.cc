@@ -7,19 +7,15 @@
 
 namespace common {
 
-namespace {
-Runtime& instance() {
-  static Runtime state;
-  return state;
-}
-}  // namespace
-
-Runtime& runtime() { return instance(); }
-
-host::Host& the_host() { return *instance().host; }
+namespace detail {
+// Set up before any code runs (constant initialisation), so a text made
+// before `start_runtime` counts against the store like any other.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+constinit Runtime the_runtime;
+}  // namespace detail
 
 void start_runtime(host::Host& host, const ProgramInfo& program) {
-  Runtime& rt = instance();
+  Runtime& rt = detail::the_runtime;
   const std::size_t used = rt.text_store_used;
   rt = Runtime{};
   rt.text_store_used = used;  // texts that outlive a run keep their count

@@ -44,9 +44,17 @@ struct Runtime {
   ChannelTable channels;
 };
 
+namespace detail {
+// The one instance, defined in runtime.cc; reached only through `runtime`.
+// It is reached several times for every line a program reads or writes,
+// so the accessor is inline.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+extern Runtime the_runtime;
+}  // namespace detail
+
 // The running program's state.
-Runtime& runtime();
-host::Host& the_host();
+inline Runtime& runtime() { return detail::the_runtime; }
+inline host::Host& the_host() { return *detail::the_runtime.host; }
 
 // Starts a fresh runtime over a host (the program's start; also what tests
 // use before they call common services directly).
