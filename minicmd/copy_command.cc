@@ -171,28 +171,58 @@ bool write_all(int fd, const char* bytes, std::size_t n) {
   return true;
 }
 
-// Appends the bytes of one file; false (errno set) when a read or a write
-// fails.
-bool append_file(const std::string& source, int out) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    return false;
-  }
+// Copies the rest of one open file onto another with read and write, 64 KiB
+// at a time; false (errno set) when a read or a write fails.
+bool copy_by_reading(int in, int out) {
   std::array<char, 65536> buffer{};
-  bool ok = true;
   for (;;) {
     const ssize_t r = ::read(in, buffer.data(), buffer.size());
     if (r < 0 && errno == EINTR) {
       continue;
     }
     if (r <= 0) {
-      ok = r == 0;
-      break;
+      return r == 0;
     }
     if (!write_all(out, buffer.data(), static_cast<std::size_t>(r))) {
-      ok = false;
-      break;
+      return false;
     }
+  }
+}
+
+// True for a refusal of copy_file_range that only means the kernel cannot
+// copy between these two files (other file systems, a device, an old
+// kernel): the bytes are then read and written instead.
+bool kernel_copy_unavailable(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS ||
+         error == EOPNOTSUPP || error == EBADF;
+}
+
+// Appends the bytes of one file. The kernel copies them from file to file
+// (copy_file_range), so they never pass through this process; where it
+// cannot, from the first byte it did not copy on, they are read and
+// written. False (errno set) when a read or a write fails.
+bool append_file(const std::string& source, int out) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    return false;
+  }
+  constexpr std::size_t kKernelCopyStep = std::size_t{1} << 30;
+  bool ok = true;
+  bool by_kernel = true;
+  while (by_kernel) {
+    const ssize_t n =
+        ::copy_file_range(in, nullptr, out, nullptr, kKernelCopyStep, 0);
+    if (n > 0) {
+      continue;
+    }
+    if (n == 0) {
+      break;  // the end of the source
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    by_kernel = false;
+    ok = kernel_copy_unavailable(errno) && copy_by_reading(in, out);
   }
   const int saved = errno;
   ::close(in);
