@@ -211,6 +211,9 @@ class LinuxHost final : public Host {
  private:
   // The descriptor behind a handle, or nothing.
   [[nodiscard]] int fd_of(Handle h) const;
+  // True when an ordinary file is open on a handle already, perhaps under
+  // another name (a link): writing it would change what is being read.
+  [[nodiscard]] bool held_open(const struct stat& st) const;
   Result<Handle> adopt(int fd);
   void flush_output();
   // The terminal, set up when first needed (only when standard output is
@@ -259,6 +262,17 @@ int LinuxHost::fd_of(Handle h) const {
   return it == files_.end() ? -1 : it->second.get();
 }
 
+bool LinuxHost::held_open(const struct stat& st) const {
+  if (!S_ISREG(st.st_mode)) {
+    return false;
+  }
+  return std::any_of(files_.begin(), files_.end(), [&st](const auto& entry) {
+    struct stat open {};
+    return ::fstat(entry.second.get(), &open) == 0 &&
+           open.st_dev == st.st_dev && open.st_ino == st.st_ino;
+  });
+}
+
 Result<Handle> LinuxHost::adopt(int fd) {
   if (fd < 0) {
     return {-1, fault_from_errno(errno)};
@@ -290,7 +304,8 @@ Result<Handle> LinuxHost::open_file(std::string_view path, OpenMode mode) {
     return {-1, fault_from_errno(errno)};
   }
   if (not_a_file(*st, mode) ||
-      (mode != OpenMode::kRead && read_only(*st, host_path))) {
+      (mode != OpenMode::kRead &&
+       (read_only(*st, host_path) || held_open(*st)))) {
     return {-1, Fault::Code(kAccessDenied)};
   }
   return adopt(::open(host_path.c_str(), flags | O_CLOEXEC));
@@ -308,8 +323,8 @@ Result<Handle> LinuxHost::create_file(std::string_view path) {
   if (t.value.entry) {
     host_path = t.value.host_path();
     const auto st = stat_of(host_path);
-    if (st &&
-        (not_a_file(*st, OpenMode::kWrite) || read_only(*st, host_path))) {
+    if (st && (not_a_file(*st, OpenMode::kWrite) || read_only(*st, host_path) ||
+               held_open(*st))) {
       return {-1, Fault::Code(kAccessDenied)};
     }
   } else {
