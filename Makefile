@@ -28,7 +28,13 @@ check-asan:
 # debug build: any memory error or leak fails. Not part of `check` (it takes
 # a while). The test of a started program that cannot be run is left out:
 # under Valgrind a failed start shows as a child that ends at once.
+# Then the end-to-end suite with every built program (and the interpreter it
+# starts) under memcheck, through E2E_WRAPPER: a memory error or a definite
+# leak in any run fails its test; the tests bound to timing or to a real
+# terminal skip.
 VALGRIND = valgrind -q --error-exitcode=1 --leak-check=full
+VALGRIND_E2E = valgrind --quiet --error-exitcode=99 --leak-check=full \
+  --errors-for-leak-kinds=definite --trace-children=yes
 check-valgrind:
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
@@ -38,6 +44,7 @@ check-valgrind:
 	  c=$$(basename $$t _fuzz_replay); \
 	  $(VALGRIND) $$t fuzz/corpus/$$c fuzz/crashes/$$c || exit 1; \
 	done
+	E2E_WRAPPER="$(VALGRIND_E2E)" build-debug/bin/e2e_tests --gtest_brief=1
 
 demo: build
 	bash tests/demo.sh build/bin

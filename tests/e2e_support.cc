@@ -2,6 +2,7 @@
 #include "tests/e2e_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -89,11 +91,52 @@ std::vector<std::string> make_env(const RunOptions& options) {
   return out;
 }
 
+// The words of E2E_WRAPPER, split at blanks.
+std::vector<std::string> wrapper_words() {
+  std::vector<std::string> words;
+  const char* value =
+      std::getenv("E2E_WRAPPER");  // NOLINT(concurrency-mt-unsafe)
+  std::istringstream in(value == nullptr ? "" : value);
+  for (std::string w; in >> w;) {
+    words.push_back(w);
+  }
+  return words;
+}
+
+// A built program, which the wrapper goes in front of.
+bool is_built_program(const std::string& exe) {
+  return exe.rfind(bin_dir().string() + "/", 0) == 0;
+}
+
+// Fails the current test when a wrapped run reports errors of its own.
+void check_wrapped_run(const std::vector<std::string>& wrapper,
+                       const std::string& exe, const Run& result) {
+  const std::string flag = "--error-exitcode=";
+  bool failed = false;
+  for (const std::string& w : wrapper) {
+    if (w.rfind(flag, 0) == 0 && w.size() > flag.size() &&
+        result.status == std::stoi(w.substr(flag.size()))) {
+      failed = true;
+    }
+  }
+  static const std::regex kReport("(^|\n)==[0-9]+== ");
+  if (failed || std::regex_search(result.err, kReport)) {
+    ADD_FAILURE() << exe << " under " << wrapper.front() << " (status "
+                  << result.status << "):\n"
+                  << result.err;
+  }
+}
+
 }  // namespace
+
+bool wrapped() { return !wrapper_words().empty(); }
 
 Run run(const std::string& exe, const std::vector<std::string>& args,
         const RunOptions& options) {
   std::vector<std::string> argv_s = options.prefix;
+  const std::vector<std::string> wrapper =
+      is_built_program(exe) ? wrapper_words() : std::vector<std::string>{};
+  argv_s.insert(argv_s.end(), wrapper.begin(), wrapper.end());
   argv_s.push_back(exe);
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -200,6 +243,9 @@ Run run(const std::string& exe, const std::vector<std::string>& args,
   ::waitpid(pid, &status, 0);
   result.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (!wrapper.empty()) {
+    check_wrapped_run(wrapper, exe, result);
+  }
   return result;
 }
 

@@ -52,8 +52,18 @@ struct RunOptions {
   std::vector<std::string> prefix;
 };
 
+// Runs a program. When the environment variable E2E_WRAPPER holds words
+// (a memory checker such as "valgrind --error-exitcode=99 ..."), they go in
+// front of every built program, after the options' prefix, and a run whose
+// status is the wrapper's --error-exitcode or whose standard error holds
+// the checker's report ("==pid== ...", also from a started program) fails
+// the current test.
 Run run(const std::string& exe, const std::vector<std::string>& args,
         const RunOptions& options);
+
+// True when E2E_WRAPPER is set: tests bound to timing or that start the
+// programs themselves skip.
+bool wrapped();
 
 // Quick form: run a built program by name in a directory.
 Run run_in(const Scratch& dir, const std::string& name,

@@ -326,6 +326,10 @@ std::optional<std::uintmax_t> size_of(const fs::path& path) {
 }
 
 TEST(KilledRewrite, TheCopyStillHoldsTheWholeText) {
+  if (e2e::wrapped()) {
+    GTEST_SKIP() << "the program is started here without the wrapper, and "
+                    "the moment of the signal is bound to its speed";
+  }
   const std::string text = numbered_lines(1'000'000, "line of the text");
   for (const int signal : {SIGTERM, SIGKILL}) {
     e2e::Scratch dir;
@@ -609,6 +613,10 @@ bool has_word(const std::vector<std::string>& words, const std::string& w) {
 TEST(SignalAtKeyWait, TerminalIsSaneAfterwards) {
   if (!shell("tmux -V >/dev/null 2>&1")) {
     GTEST_SKIP() << "tmux is not installed";
+  }
+  if (e2e::wrapped()) {
+    GTEST_SKIP() << "the shell in the pane starts the programs, without "
+                    "the wrapper";
   }
   const struct {
     const char* program;

@@ -167,6 +167,11 @@ class Terminal : public ::testing::Test {
     if (!have_tmux()) {
       GTEST_SKIP() << "tmux is not installed";
     }
+    if (e2e::wrapped()) {
+      GTEST_SKIP() << "the shell in the pane starts the programs, without "
+                      "the wrapper, and its reports would be drawn on the "
+                      "screen under test";
+    }
   }
   e2e::Scratch dir_;
 };

@@ -259,6 +259,10 @@ TEST(TxtswapFailure, ReportsAndWhatStaysBehind) {
 }
 
 TEST(TxtswapFailure, InterpreterThatCannotStart) {
+  if (e2e::wrapped()) {
+    GTEST_SKIP() << "under a wrapper that follows started programs, a start "
+                    "that fails shows as a child that ends at once";
+  }
   e2e::Scratch dir;
   dir.write("t.txt", "a\r\n");
   e2e::RunOptions options;
