@@ -296,7 +296,7 @@ class TooDeep {
   }
 
  private:
-  bool shell(const std::string& command) const {
+  [[nodiscard]] bool shell(const std::string& command) const {
     const std::string line =
         "cd " + (dir_.path() / half_).string() + " && " + command;
     return std::system(line.c_str()) == 0;  // NOLINT(cert-env33-c)
