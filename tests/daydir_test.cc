@@ -86,15 +86,7 @@ bool have_program(const std::string& name) {
   return std::system(probe.c_str()) == 0;  // NOLINT(cert-env33-c)
 }
 
-// The names of the entries of a directory, sorted.
-std::vector<std::string> entries(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    out.push_back(e.path().filename().string());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using e2e::entries;
 
 // Runs under a frozen clock at the given moment. The clock's library comes
 // in ahead of everything else, which a sanitizer build must be told to

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -49,15 +51,11 @@ Scratch::~Scratch() {
 }
 
 void Scratch::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream f(path_ / name, std::ios::binary | std::ios::trunc);
-  f << bytes;
+  write_file(path_ / name, bytes);
 }
 
 std::string Scratch::read(const std::string& name) const {
-  std::ifstream f(path_ / name, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return read_file(path_ / name);
 }
 
 bool Scratch::exists(const std::string& name) const {
@@ -139,19 +137,9 @@ Run run(const std::string& exe, const std::vector<std::string>& args,
   argv_s.insert(argv_s.end(), wrapper.begin(), wrapper.end());
   argv_s.push_back(exe);
   argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(argv_s.size() + 1);
-  for (auto& a : argv_s) {
-    argv.push_back(a.data());
-  }
-  argv.push_back(nullptr);
+  std::vector<char*> argv = c_strings(argv_s);
   std::vector<std::string> env_s = make_env(options);
-  std::vector<char*> envp;
-  envp.reserve(env_s.size() + 1);
-  for (auto& e : env_s) {
-    envp.push_back(e.data());
-  }
-  envp.push_back(nullptr);
+  std::vector<char*> envp = c_strings(env_s);
 
   std::array<int, 2> in{};
   std::array<int, 2> out{};
@@ -254,6 +242,62 @@ Run run_in(const Scratch& dir, const std::string& name,
   RunOptions o;
   o.cwd = dir.path();
   return run(program(name), args, o);
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    out.push_back(e.path().filename().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool shell(const std::string& command) {
+  return std::system(command.c_str()) == 0;  // NOLINT(cert-env33-c)
+}
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    std::array<char, 4096> buf{};
+    std::size_t n = 0;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) {
+      out.append(buf.data(), n);
+    }
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (const char c : s) {
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return out + "'";
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& words) {
+  std::vector<char*> out;
+  out.reserve(words.size() + 1);
+  for (auto& w : words) {
+    out.push_back(w.data());
+  }
+  out.push_back(nullptr);
+  return out;
 }
 
 }  // namespace e2e

@@ -1,6 +1,7 @@
 // Running the built programs for end-to-end tests: a scratch directory that
-// removes itself, and a run of a program with arguments, environment and
-// standard input, capturing standard output and the exit status.
+// removes itself, a run of a program with arguments, environment and
+// standard input, capturing standard output and the exit status, and the
+// small file and shell helpers the tests share.
 #ifndef TESTS_E2E_SUPPORT_H_
 #define TESTS_E2E_SUPPORT_H_
 
@@ -68,6 +69,24 @@ bool wrapped();
 // Quick form: run a built program by name in a directory.
 Run run_in(const Scratch& dir, const std::string& name,
            const std::vector<std::string>& args);
+
+// A file's exact bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+// Writes a file with exact bytes, replacing what was there.
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+// The names of the entries of a directory, sorted.
+std::vector<std::string> entries(const std::filesystem::path& dir);
+
+// Runs a shell command; true when it succeeded.
+bool shell(const std::string& command);
+// What a shell command prints on standard output.
+std::string output_of(const std::string& command);
+// A word quoted for the shell, single quotes and all.
+std::string quoted(const std::string& s);
+
+// The words as a null-ended array of C strings for exec and spawn; the
+// pointers point into `words`, which must outlive the array.
+std::vector<char*> c_strings(std::vector<std::string>& words);
 
 }  // namespace e2e
 

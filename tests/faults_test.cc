@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/e2e_support.h"
+#include "tests/tmux_pane.h"
 
 extern char** environ;  // NOLINT
 
@@ -38,26 +39,11 @@ namespace fs = std::filesystem;
 const std::string kCopy = "~txtswap.tmp";
 constexpr std::uintmax_t kGigabyte = 1ULL << 30U;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << bytes;
-}
-
-std::vector<std::string> entries(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    out.push_back(e.path().filename().string());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using e2e::entries;
+using e2e::quoted;
+using e2e::read_file;
+using e2e::shell;
+using e2e::write_file;
 
 // `count` numbered lines of text, each ending in CR LF.
 std::string numbered_lines(int count, const std::string& words) {
@@ -264,12 +250,7 @@ class Child {
         const std::vector<std::string>& args) {
     std::vector<std::string> argv_s{e2e::program(name)};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    argv.reserve(argv_s.size() + 1);
-    for (auto& a : argv_s) {
-      argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = e2e::c_strings(argv_s);
     std::vector<char*> envp;
     for (char** e = environ; *e != nullptr; ++e) {
       if (std::string(*e).rfind("COMSPEC=", 0) != 0) {
@@ -509,81 +490,7 @@ TEST(FullDisk, CopyOfOneGigabyteLeavesTheFileAsItWas) {
 
 // ---- Signals at a key wait on a real terminal.
 
-bool shell(const std::string& command) {
-  return std::system(command.c_str()) == 0;  // NOLINT(cert-env33-c)
-}
-
-std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (const char c : s) {
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return out + "'";
-}
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
-      out.append(buf, n);
-    }
-    ::pclose(p);
-  }
-  return out;
-}
-
-// A tmux server of its own (its socket in the scratch directory) with one
-// 80 by 25 pane running a plain shell there; it goes with the object.
-class Pane {
- public:
-  explicit Pane(const fs::path& dir)
-      : tmux_("env -u TMUX tmux -f /dev/null -S " +
-              quoted((dir / ".tmux").string())) {
-    const std::string plain_shell =
-        "env -i PATH=/usr/bin:/bin TERM=screen LANG=C.UTF-8 PS1='$ ' "
-        "bash --norc --noprofile";
-    started_ = shell(tmux_ + " new-session -d -x 80 -y 25 -c " +
-                     quoted(dir.string()) + " " + quoted(plain_shell));
-  }
-  Pane(const Pane&) = delete;
-  Pane& operator=(const Pane&) = delete;
-  ~Pane() { shell(tmux_ + " kill-server 2>/dev/null"); }
-  [[nodiscard]] bool started() const { return started_; }
-  void type_line(const std::string& text) const {
-    shell(tmux_ + " send-keys -l " + quoted(text));
-    shell(tmux_ + " send-keys Enter");
-  }
-  // Waits until the pane shows the text; false when it never does.
-  [[nodiscard]] bool wait_for(const std::string& text) const {
-    for (int i = 0; i < 200; ++i) {
-      if (output_of(tmux_ + " capture-pane -p").find(text) !=
-          std::string::npos) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  // Waits until the pane's terminal mode (as `stty -g` gives it) differs
-  // from `mode`; false when it never does.
-  [[nodiscard]] bool wait_for_mode_other_than(const std::string& mode) const {
-    const std::string tty = output_of(tmux_ + " display -p '#{pane_tty}'");
-    const std::string probe = "stty -g -F " + tty.substr(0, tty.find('\n'));
-    for (int i = 0; i < 200; ++i) {
-      if (output_of(probe) != mode) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
- private:
-  std::string tmux_;
-  bool started_ = false;
-};
+using e2e::Pane;
 
 // The settings `stty -a` lists, one word each ("icanon", "-echo").
 std::vector<std::string> stty_words(const std::string& listing) {
@@ -611,7 +518,7 @@ bool has_word(const std::vector<std::string>& words, const std::string& w) {
 // interactive shell could mend it: echo and canonical input are back, and
 // the whole mode is the one from before the program started.
 TEST(SignalAtKeyWait, TerminalIsSaneAfterwards) {
-  if (!shell("tmux -V >/dev/null 2>&1")) {
+  if (!e2e::have_tmux()) {
     GTEST_SKIP() << "tmux is not installed";
   }
   if (e2e::wrapped()) {

@@ -37,17 +37,9 @@ e2e::Run run_program(const fs::path& cwd, const std::string& name,
   return e2e::run(e2e::program(name), args, options);
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << bytes;
-}
+using e2e::output_of;
+using e2e::read_file;
+using e2e::write_file;
 
 std::string report(const std::string& message, const std::string& number) {
   return message + "\r\nError " + number + ":   0\r\n";
@@ -250,20 +242,6 @@ TEST(HostileCurrentDirectory, EveryProgramWorks) {
     write_file(cwd / "t.txt", kText);
     every_program_works(cwd);
   }
-}
-
-// What a shell command prints.
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
-      out.append(buf, n);
-    }
-    ::pclose(p);
-  }
-  return out;
 }
 
 // A directory nested so deep that its host path is longer than the host

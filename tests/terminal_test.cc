@@ -6,135 +6,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e_support.h"
+#include "tests/tmux_pane.h"
 
 namespace {
 
-std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (const char c : s) {
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return out + "'";
+using e2e::have_tmux;
+using e2e::Pane;
+
+// The terminal mode saved in "after" as the program ended is the one saved
+// in "before" it started, and the shell reads, echoes and runs a command
+// line again.
+void expect_sane_shell(const Pane& pane) {
+  pane.type_line("cmp -s before after && echo SANE-$((6*7))");
+  EXPECT_TRUE(pane.wait_for("SANE-42"));
+  EXPECT_EQ(pane.show("#{cursor_flag} #{scroll_region_upper} "
+                      "#{scroll_region_lower}"),
+            "1 0 24");
 }
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) {
-    return out;
-  }
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
-    out.append(buf, n);
-  }
-  ::pclose(p);
-  return out;
-}
-
-// Runs a shell command; true when it succeeded.
-bool run(const std::string& command) {
-  return std::system(command.c_str()) == 0;  // NOLINT(cert-env33-c)
-}
-
-bool have_tmux() { return run("tmux -V >/dev/null 2>&1"); }
-
-// A tmux server of its own with one 80 by 25 pane running a plain shell in
-// a scratch directory. The server goes with the object.
-class Pane {
- public:
-  Pane(const std::filesystem::path& dir, const std::string& lang) {
-    // The server's socket lies in the scratch directory and goes with it.
-    // One socket per locale, so that a pane made right after another one
-    // never meets the earlier server still going away.
-    socket_ = (dir / (".tmux-" + lang)).string();
-    const std::string shell =
-        "env -i PATH=/usr/bin:/bin TERM=screen LANG=" + lang +
-        " PS1='$ ' bash --norc --noprofile";
-    started_ = run(tmux() + " new-session -d -x 80 -y 25 -c " +
-                   quoted(dir.string()) + " " + quoted(shell)) &&
-               wait_for("$");
-  }
-  Pane(const Pane&) = delete;
-  Pane& operator=(const Pane&) = delete;
-  ~Pane() { run(tmux() + " kill-server 2>/dev/null"); }
-  [[nodiscard]] bool started() const { return started_; }
-
-  // Types a line into the shell.
-  void type_line(const std::string& text) {
-    run(tmux() + " send-keys -l " + quoted(text));
-    press("Enter");
-  }
-  void press(const std::string& key) { run(tmux() + " send-keys " + key); }
-  // The 25 rows as shown; with `colours`, with SGR sequences.
-  std::vector<std::string> rows(bool colours = false) {
-    std::vector<std::string> out;
-    std::istringstream in(
-        output_of(tmux() + " capture-pane -p" + (colours ? " -e" : "")));
-    for (std::string line; std::getline(in, line);) {
-      out.push_back(line);
-    }
-    out.resize(25);
-    return out;
-  }
-  // A pane variable such as #{cursor_flag}.
-  std::string show(const std::string& format) {
-    std::string v = output_of(tmux() + " display-message -p " + quoted(format));
-    while (!v.empty() && v.back() == '\n') {
-      v.pop_back();
-    }
-    return v;
-  }
-  // Waits until some row holds the text; false if it never comes.
-  bool wait_for(const std::string& text) {
-    for (int i = 0; i < 200; ++i) {
-      for (const std::string& row : rows()) {
-        if (row.find(text) != std::string::npos) {
-          return true;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  // Waits until a row (0-based) reads exactly `text`.
-  bool wait_for_row(std::size_t row, const std::string& text) {
-    for (int i = 0; i < 200; ++i) {
-      const auto now = rows();
-      if (row < now.size() && now[row] == text) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  // The terminal mode saved in "after" as the program ended is the one
-  // saved in "before" it started, and the shell reads, echoes and runs a
-  // command line again.
-  void expect_sane_shell() {
-    type_line("cmp -s before after && echo SANE-$((6*7))");
-    EXPECT_TRUE(wait_for("SANE-42"));
-    EXPECT_EQ(show("#{cursor_flag} #{scroll_region_upper} "
-                   "#{scroll_region_lower}"),
-              "1 0 24");
-  }
-
- private:
-  [[nodiscard]] std::string tmux() const {
-    return "env -u TMUX tmux -f /dev/null -S " + quoted(socket_);
-  }
-  std::string socket_;
-  bool started_ = false;
-};
 
 // The parameters of the SGR sequences that stand before `text` in a row
 // captured with colours, from the last reset on.
@@ -207,7 +100,7 @@ TEST_F(Terminal, HelpWaitsAtMoreInBlinkingBrightWhiteThenEnds) {
             "a given day.");
   EXPECT_EQ(pane.rows(true)[22].find("\x1b["), std::string::npos)
       << "light grey is the terminal's own colour";
-  pane.expect_sane_shell();
+  expect_sane_shell(pane);
 }
 
 TEST_F(Terminal, CtrlCAtTheKeyWaitLeavesTheTerminalSane) {
@@ -220,7 +113,7 @@ TEST_F(Terminal, CtrlCAtTheKeyWaitLeavesTheTerminalSane) {
       e2e::program("daydir") + " ?'");
   ASSERT_TRUE(pane.wait_for("--More--"));
   pane.press("C-c");
-  pane.expect_sane_shell();
+  expect_sane_shell(pane);
   for (const std::string& row : pane.rows()) {
     EXPECT_EQ(row.find("Default Format"), std::string::npos);
   }

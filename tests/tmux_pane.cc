@@ -1,0 +1,102 @@
+// A tmux pane with a plain shell for end-to-end tests on a real terminal.
+#include "tests/tmux_pane.h"
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e_support.h"
+
+namespace e2e {
+
+namespace {
+
+// Asks `done` every 50 milliseconds, 200 times at most; true when it says
+// yes.
+template <typename Done>
+bool poll_until(Done done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+}  // namespace
+
+bool have_tmux() { return shell("tmux -V >/dev/null 2>&1"); }
+
+Pane::Pane(const std::filesystem::path& dir, const std::string& lang)
+    // The server's socket lies in the scratch directory and goes with it.
+    // One socket per locale, so that a pane made right after another one
+    // never meets the earlier server still going away.
+    : socket_((dir / (".tmux-" + lang)).string()) {
+  const std::string plain_shell =
+      "env -i PATH=/usr/bin:/bin TERM=screen LANG=" + lang +
+      " PS1='$ ' bash --norc --noprofile";
+  started_ = shell(tmux() + " new-session -d -x 80 -y 25 -c " +
+                   quoted(dir.string()) + " " + quoted(plain_shell)) &&
+             wait_for("$");
+}
+
+Pane::~Pane() { shell(tmux() + " kill-server 2>/dev/null"); }
+
+void Pane::type_line(const std::string& text) const {
+  shell(tmux() + " send-keys -l " + quoted(text));
+  press("Enter");
+}
+
+void Pane::press(const std::string& key) const {
+  shell(tmux() + " send-keys " + key);
+}
+
+std::vector<std::string> Pane::rows(bool colours) const {
+  std::vector<std::string> out;
+  std::istringstream in(
+      output_of(tmux() + " capture-pane -p" + (colours ? " -e" : "")));
+  for (std::string line; std::getline(in, line);) {
+    out.push_back(line);
+  }
+  out.resize(25);
+  return out;
+}
+
+std::string Pane::show(const std::string& format) const {
+  std::string v = output_of(tmux() + " display-message -p " + quoted(format));
+  while (!v.empty() && v.back() == '\n') {
+    v.pop_back();
+  }
+  return v;
+}
+
+bool Pane::wait_for(const std::string& text) const {
+  return poll_until([&] {
+    for (const std::string& row : rows()) {
+      if (row.find(text) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+bool Pane::wait_for_row(std::size_t row, const std::string& text) const {
+  return poll_until([&] {
+    const auto now = rows();
+    return row < now.size() && now[row] == text;
+  });
+}
+
+bool Pane::wait_for_mode_other_than(const std::string& mode) const {
+  const std::string tty = show("#{pane_tty}");
+  const std::string probe = "stty -g -F " + tty;
+  return poll_until([&] { return output_of(probe) != mode; });
+}
+
+std::string Pane::tmux() const {
+  return "env -u TMUX tmux -f /dev/null -S " + quoted(socket_);
+}
+
+}  // namespace e2e

@@ -1,0 +1,54 @@
+// A real terminal for end-to-end tests: a tmux server of its own with one
+// 80 by 25 pane running a plain shell in a scratch directory, keys typed
+// into it and the screen and terminal mode read back.
+#ifndef TESTS_TMUX_PANE_H_
+#define TESTS_TMUX_PANE_H_
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// True when tmux can be run.
+bool have_tmux();
+
+// The pane's shell runs with LANG set to `lang`; the server goes with the
+// object.
+class Pane {
+ public:
+  explicit Pane(const std::filesystem::path& dir,
+                const std::string& lang = "C.UTF-8");
+  Pane(const Pane&) = delete;
+  Pane& operator=(const Pane&) = delete;
+  ~Pane();
+  // True when the shell started and shows its prompt.
+  [[nodiscard]] bool started() const { return started_; }
+
+  // Types a line into the shell.
+  void type_line(const std::string& text) const;
+  // Presses a key by its tmux name ("Enter", "C-c").
+  void press(const std::string& key) const;
+  // The 25 rows as shown; with `colours`, with SGR sequences.
+  [[nodiscard]] std::vector<std::string> rows(bool colours = false) const;
+  // A pane variable such as #{cursor_flag}.
+  [[nodiscard]] std::string show(const std::string& format) const;
+  // Waits until some row holds the text; false if it never comes.
+  [[nodiscard]] bool wait_for(const std::string& text) const;
+  // Waits until a row (0-based) reads exactly `text`.
+  [[nodiscard]] bool wait_for_row(std::size_t row,
+                                  const std::string& text) const;
+  // Waits until the pane's terminal mode (as `stty -g` gives it) differs
+  // from `mode`; false when it never does.
+  [[nodiscard]] bool wait_for_mode_other_than(const std::string& mode) const;
+
+ private:
+  [[nodiscard]] std::string tmux() const;
+  std::string socket_;
+  bool started_ = false;
+};
+
+}  // namespace e2e
+
+#endif  // TESTS_TMUX_PANE_H_
