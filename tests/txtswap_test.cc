@@ -42,7 +42,7 @@ std::string report(const std::string& message, const std::string& number) {
   return message + "\r\nError " + number + ":   0\r\n";
 }
 
-// The spec's road of one request: a login script moved to a new server.
+// One request from start to end: a login script moved to a new server.
 TEST(TxtswapRun, LoginScriptMovesToTheNewServer) {
   e2e::Scratch dir;
   dir.write("login.bat",
