@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "daydir/main_routine.h"
 #include "daydir/state.h"
@@ -32,16 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   host.add_directory("C:\\WORK\\1999" + std::to_string(100 + month).substr(1) +
                      std::to_string(100 + day).substr(1));
   const bool screen = (data[0] & 0x80U) != 0;
-  if (screen) {
-    host.set_redirected(false, false);
-    host.queue_key("x");
-    host.queue_late_key("x");
-  }
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  host.set_tail(std::string(bytes.substr(2)));
-  fuzz::run(host, bytes, &daydir::main_routine,
-            fuzz::RunSetup{.program = {"DAYDIR  ", true},
-                           .redirect = !screen,
-                           .reset_values = &reset_values});
+  fuzz::run_tail(host, data, size, 2, screen, &daydir::main_routine,
+                 fuzz::RunSetup{.program = {"DAYDIR  ", true},
+                                .reset_values = &reset_values});
   return 0;
 }

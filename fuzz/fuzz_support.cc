@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "common/text.h"
 
@@ -37,6 +38,21 @@ void run(host::MemoryHost& host, std::string_view bytes, void (*routine)(),
   require(host.finished() == 1, "the run did not end exactly once");
   require(common::text_store_used() == store_before,
           "the text store does not hold what it held before the run");
+}
+
+void run_tail(host::MemoryHost& host, const std::uint8_t* data,
+              std::size_t size, std::size_t tail_from, bool screen,
+              void (*routine)(), RunSetup setup) {
+  if (screen) {
+    host.set_redirected(false, false);
+    host.queue_key("x");
+    host.queue_late_key("x");
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(data),  // NOLINT
+                               size);
+  host.set_tail(std::string(bytes.substr(tail_from)));
+  setup.redirect = !screen;
+  run(host, bytes, routine, setup);
 }
 
 }  // namespace fuzz

@@ -48,6 +48,14 @@ inline void run(host::MemoryHost& host, const std::uint8_t* data,
       routine, setup);
 }
 
+// A whole program run for a command tail: the tail is the input from byte
+// `tail_from` on. With `screen` the console is the screen, with a key
+// queued for every wait; otherwise standard input and output are
+// redirected (the setup's `redirect` is set to match).
+void run_tail(host::MemoryHost& host, const std::uint8_t* data,
+              std::size_t size, std::size_t tail_from, bool screen,
+              void (*routine)(), RunSetup setup);
+
 }  // namespace fuzz
 
 #endif  // FUZZ_FUZZ_SUPPORT_H_

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "fuzz/fuzz_support.h"
 #include "rowpick/main_routine.h"
@@ -35,16 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   host.add_file("C:\\WORK\\EMPTY.TXT", "");
   host.add_directory("C:\\WORK\\SUB");
   const bool screen = (data[0] & 1U) != 0;
-  if (screen) {
-    host.set_redirected(false, false);
-    host.queue_key("x");
-    host.queue_late_key("x");
-  }
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  host.set_tail(std::string(bytes.substr(1)));
-  fuzz::run(host, bytes, &rowpick::main_routine,
-            fuzz::RunSetup{.program = {"ROWPICK ", false},
-                           .redirect = !screen,
-                           .reset_values = &reset_values});
+  fuzz::run_tail(host, data, size, 1, screen, &rowpick::main_routine,
+                 fuzz::RunSetup{.program = {"ROWPICK ", false},
+                                .reset_values = &reset_values});
   return 0;
 }

@@ -56,17 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     return host::Fault{};
   };
   const bool screen = (data[0] & 1U) != 0;
-  if (screen) {
-    host.set_redirected(false, false);
-    host.queue_key("x");
-    host.queue_late_key("x");
-  }
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  host.set_tail(std::string(bytes.substr(1)));
-  fuzz::run(host, bytes, &txtswap::main_routine,
-            fuzz::RunSetup{.program = {"TXTSWAP ", false},
-                           .redirect = !screen,
-                           .reset_values = &reset_values});
+  fuzz::run_tail(host, data, size, 1, screen, &txtswap::main_routine,
+                 fuzz::RunSetup{.program = {"TXTSWAP ", false},
+                                .reset_values = &reset_values});
   // Nothing is lost: a target that changed was either rewritten by a run
   // that ended normally, or its whole text is still in the copy.
   if (host.file("C:\\WORK\\LOGIN.BAT") != kLogin) {
