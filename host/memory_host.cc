@@ -245,6 +245,16 @@ Result<std::string> MemoryHost::resolve_for(
   return r;
 }
 
+Fault MemoryHost::file_place(const std::string& full) const {
+  if (!is_dir(parent_of(full))) {
+    return Fault::Code(kPathNotFound);
+  }
+  if (is_dir(full)) {
+    return Fault::Code(kAccessDenied);
+  }
+  return {};
+}
+
 Result<Handle> MemoryHost::open_file(std::string_view path, OpenMode mode) {
   const auto r = resolve_for(Call::kOpen, path, mode);
   if (!r.ok()) {
@@ -252,11 +262,8 @@ Result<Handle> MemoryHost::open_file(std::string_view path, OpenMode mode) {
   }
   const bool device = is_device_name(r.value);
   if (!device) {
-    if (!is_dir(parent_of(r.value))) {
-      return {-1, Fault::Code(kPathNotFound)};
-    }
-    if (is_dir(r.value)) {
-      return {-1, Fault::Code(kAccessDenied)};
+    if (const Fault place = file_place(r.value); !place.ok()) {
+      return {-1, place};
     }
     const auto it = files_.find(r.value);
     if (it == files_.end()) {
@@ -278,11 +285,8 @@ Result<Handle> MemoryHost::create_file(std::string_view path) {
   }
   const bool device = is_device_name(r.value);
   if (!device) {
-    if (!is_dir(parent_of(r.value))) {
-      return {-1, Fault::Code(kPathNotFound)};
-    }
-    if (is_dir(r.value)) {
-      return {-1, Fault::Code(kAccessDenied)};
+    if (const Fault place = file_place(r.value); !place.ok()) {
+      return {-1, place};
     }
     const auto it = files_.find(r.value);
     if (it != files_.end() && it->second.read_only) {

@@ -194,6 +194,9 @@ class MemoryHost final : public Host {
       std::optional<OpenMode> mode = {}) const;
   [[nodiscard]] static std::string parent_of(const std::string& full);
   [[nodiscard]] bool is_dir(const std::string& full) const;
+  // Why a file cannot stand under this name: its directory is missing (3)
+  // or the name is a directory (5); ok otherwise.
+  [[nodiscard]] Fault file_place(const std::string& full) const;
 
   std::string tail_;
   std::map<std::string, FileData> files_;
