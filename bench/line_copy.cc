@@ -16,8 +16,11 @@ void copy_lines() {
       common::mid_text(tail, blank + 1, common::text_length(tail));
   common::open_input(source, 1);
   common::open_output(destination, 2);
+  // One text read into again and again, as the programs' own passes do.
+  common::Text line;
   while (!common::at_end(1)) {
-    common::write_line(2, common::read_line(1));
+    common::read_line(1, line);
+    common::write_line(2, line);
   }
   common::close_all();
 }
