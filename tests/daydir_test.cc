@@ -115,7 +115,7 @@ class Daydir : public ::testing::Test {
       options.cwd = dir_.path();
     }
     freeze_clock(options, when);
-    e2e::Run r = e2e::run(e2e::program("daydir"), args, options);
+    e2e::Run r = e2e::run(program_, args, options);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     return r;
@@ -123,6 +123,9 @@ class Daydir : public ::testing::Test {
   std::string out(const std::vector<std::string>& args) {
     return daydir(args).out;
   }
+  // The program that `daydir` runs: the built one unless a test puts a
+  // copy elsewhere.
+  std::string program_ = e2e::program("daydir");
   void make(const std::string& name) const {
     fs::create_directory(dir_.path() / name);
   }
@@ -365,6 +368,7 @@ TEST_F(Daydir, AnErrorInsideTheHandlerGetsTheUntrappedReport) {
 // nobody, since root ignores the modes.
 TEST_F(Daydir, ADirectoryThatRefusesWritingGivesTheTakenNameLines) {
   e2e::RunOptions options;
+  const e2e::Scratch shared_bin;
   fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read |
                                    fs::perms::group_exec |
                                    fs::perms::others_read |
@@ -375,6 +379,18 @@ TEST_F(Daydir, ADirectoryThatRefusesWritingGivesTheTakenNameLines) {
     }
     options.prefix = {"setpriv", "--reuid=65534", "--regid=65534",
                       "--clear-groups"};
+    // The build may lie where that user cannot reach (a private checkout):
+    // the user runs a copy of the program in a folder open to everyone.
+    fs::permissions(shared_bin.path(),
+                    fs::perms::owner_all | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec);
+    program_ = (shared_bin.path() / "daydir").string();
+    fs::copy_file(e2e::program("daydir"), program_);
+    fs::permissions(program_, fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec |
+                                  fs::perms::others_read |
+                                  fs::perms::others_exec);
   } else {
     fs::permissions(dir_.path(), fs::perms::owner_write,
                     fs::perm_options::remove);
