@@ -3,71 +3,23 @@
 // or the physical end ends the text), `at_end`, and `write_line`.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "common/channel_table.h"
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/line_scan.h"
 #include "common/runtime.h"
 
 namespace common {
 
 namespace {
 
-constexpr std::uint8_t kNul = 0;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kCtrlZ = 26;
 // A line is gathered in pieces of this size before it joins the text.
 constexpr std::size_t kPiece = 255;
-
-// The bytes that need a look of their own while a line is read.
-constexpr std::array<bool, 256> kSpecial = [] {
-  std::array<bool, 256> special{};
-  special[kNul] = true;
-  special[kLineFeed] = true;
-  special[kCarriageReturn] = true;
-  special[kCtrlZ] = true;
-  return special;
-}();
-
-// The first byte at or after p that needs a look of its own, or end. All
-// such bytes are below 27: sixteen bytes at a time are passed over while
-// none of them is, and a low byte that needs no look (a Tab) is passed by.
-// The few bytes at the end of the buffer are looked at one by one.
-const std::uint8_t* find_special(const std::uint8_t* p,
-                                 const std::uint8_t* end) {
-#if defined(__SSE2__)
-  const __m128i highest_low = _mm_set1_epi8(static_cast<char>(kCtrlZ));
-  while (end - p >= 16) {
-    const __m128i block =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));  // NOLINT
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highest_low), block);
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(low));
-    if (mask == 0) {
-      p += 16;
-      continue;
-    }
-    p += std::countr_zero(mask);
-    if (kSpecial[*p]) {
-      return p;
-    }
-    ++p;
-  }
-#endif
-  while (p != end && !kSpecial[*p]) {
-    ++p;
-  }
-  return p;
-}
 
 // `data_ahead` past the bytes already in the buffer: refills it, or ends
 // the channel's data at the end of the file or at a Ctrl-Z.
@@ -166,7 +118,7 @@ void read_line(int number, Text& line) {
   {
     const std::uint8_t* start = channel.buffer.data() + channel.pos;
     const std::uint8_t* end = channel.buffer.data() + channel.fill;
-    const std::uint8_t* p = find_special(start, end);
+    const std::uint8_t* p = find_line_byte(start, end);
     if (p != end && *p == kCarriageReturn) {
       const auto length = static_cast<std::size_t>(p - start);
       const char* bytes = reinterpret_cast<const char*>(start);
@@ -193,7 +145,7 @@ void read_line(int number, Text& line) {
   while (data_ahead(channel)) {
     const std::uint8_t* start = channel.buffer.data() + channel.pos;
     const std::uint8_t* end = channel.buffer.data() + channel.fill;
-    const std::uint8_t* p = find_special(start, end);
+    const std::uint8_t* p = find_line_byte(start, end);
     if (p != start) {
       gather.add(start, static_cast<std::size_t>(p - start));
       channel.pos += static_cast<std::size_t>(p - start);

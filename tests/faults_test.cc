@@ -398,9 +398,9 @@ TEST(NotTextFiles, DaydirLogThatIsNoFile) {
 }
 
 // A binary file is text up to its first Ctrl-Z: ROWPICK numbers the lines
-// before it, TXTSWAP writes them back (zero bytes dropped, a line feed kept
-// inside its line) and the rest of the file is gone, as for any text file
-// that ends in a Ctrl-Z.
+// before it. TXTSWAP would drop its zero bytes and everything after the
+// Ctrl-Z, so it refuses the file before writing it (62) and the file keeps
+// every byte.
 TEST(NotTextFiles, BinaryFileEndsAtItsFirstCtrlZ) {
   e2e::Scratch dir;
   std::string bytes;
@@ -421,15 +421,14 @@ TEST(NotTextFiles, BinaryFileEndsAtItsFirstCtrlZ) {
   const e2e::Run swap =
       run_program(dir.path(), "txtswap", {"BIN.DAT", "\x01", "Z"});
   EXPECT_EQ(swap.status, 0);
-  EXPECT_EQ(swap.out, "");
-  EXPECT_EQ(read_file(dir.path() / "BIN.DAT"),
-            "Z" + before_ctrl_z.substr(1, 11) + "\r\n" +
-                before_ctrl_z.substr(13) + "\r\n");
+  EXPECT_EQ(swap.out, report("Input Past End Of File", "62"));
+  EXPECT_EQ(read_file(dir.path() / "BIN.DAT"), bytes);
 }
 
 // A line longer than a text can hold: the store for texts runs out while
 // the line is gathered (error 14). ROWPICK says nothing; TXTSWAP reports
-// it, and its copy keeps the whole text.
+// it before it writes the file, which keeps its whole text, as its copy
+// does.
 TEST(NotTextFiles, LineLongerThanATextCanHold) {
   e2e::Scratch dir;
   const std::string text = std::string(40000, 'x') + "\r\nshort\r\n";
@@ -441,6 +440,7 @@ TEST(NotTextFiles, LineLongerThanATextCanHold) {
       run_program(dir.path(), "txtswap", {"LONG.TXT", "X", "Y"});
   EXPECT_EQ(swap.status, 0);
   EXPECT_EQ(swap.out, report("UNKNOWN ERROR", "14"));
+  EXPECT_EQ(read_file(dir.path() / "LONG.TXT"), text);
   EXPECT_EQ(read_file(dir.path() / kCopy), text);
 }
 

@@ -84,10 +84,9 @@ TEST(TxtswapRun, RewritesByteForByte) {
       {"a replacement with a leading blank", "a-b\r\n", "-  x", "a Xb\r\n"},
       {"every line ends in CR LF", "a\rb\r\n\r\nc", "q q",
        "a\r\nb\r\n\r\nc\r\n"},
-      {"a Ctrl-Z ends the text",
-       "a\r\n\x1a"
-       "after\r\n",
-       "a b", "B\r\n"},
+      {"Ctrl-Z padding ends the text", "a\r\n\x1a\x1a\x1a", "a b", "B\r\n"},
+      {"NUL padding reads as one more, empty, line",
+       std::string("a\r\n\0\0\0", 6), "a b", "B\r\n\r\n"},
       {"LF-only text stays one line", "a\nb\nc\n", "b x", "a\nX\nc\n\r\n"},
       {"an empty file stays empty", "", "a b", ""},
   };
@@ -310,6 +309,49 @@ TEST(TxtswapFailure, EmptyFindTextLeavesTheTargetAsItWas) {
   EXPECT_EQ(r.out, report("UNKNOWN ERROR", "14"));
   EXPECT_EQ(dir.read("t.txt"), before);
   EXPECT_EQ(dir.read(kCopy), before);
+}
+
+// A file that cannot be rewritten as text, found before the target is
+// opened for writing: the report, the file byte for byte as it was, and
+// the copy left behind with the same bytes. Either pass checks alike.
+TEST(TxtswapFailure, FilesThatCannotBeRewrittenKeepEveryByte) {
+  std::string line_feeds_only;
+  while (line_feeds_only.size() < 100000) {
+    line_feeds_only += "line ended by a line feed alone\n";
+  }
+  std::string utf16 = "\xff\xfe";
+  for (const char c : std::string("REGEDIT4\r\n")) {
+    utf16 += std::string(1, c) + '\0';
+  }
+  const struct {
+    const char* what;
+    std::string before;
+    std::string report;
+  } cases[] = {
+      {"lines ended by line feeds alone", line_feeds_only,
+       report("UNKNOWN ERROR", "14")},
+      {"one line of 40000 bytes",
+       "first\r\n" + std::string(40000, 'x') + "\r\nlast\r\n",
+       report("UNKNOWN ERROR", "14")},
+      {"a NUL inside the text", std::string("a\r\nb\0c\r\n", 8),
+       report("Input Past End Of File", "62")},
+      {"UTF-16 with its mark", utf16, report("Input Past End Of File", "62")},
+      {"text after a Ctrl-Z",
+       "a\r\n\x1a"
+       "after\r\n",
+       report("Input Past End Of File", "62")},
+  };
+  for (const auto& c : cases) {
+    for (const char* tail : {"t.txt a b", "t.txt /REMBLANK"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + tail);
+      e2e::Scratch dir;
+      dir.write("t.txt", c.before);
+      const e2e::Run r = swap(dir, {tail});
+      EXPECT_EQ(r.out, c.report);
+      EXPECT_EQ(dir.read("t.txt"), c.before);
+      EXPECT_EQ(dir.read(kCopy), c.before);
+    }
+  }
 }
 
 TEST(TxtswapFailure, EmptyFindTextOnEmptyLinesOnlyHasNothingToGrow) {

@@ -10,7 +10,9 @@
 #include <limits>
 #include <string_view>
 
+#include "common/errors.h"
 #include "common/files.h"
+#include "common/text_survey.h"
 #include "txtswap/state.h"
 
 namespace txtswap {
@@ -150,48 +152,109 @@ void rewrite_line(const Text& line, const Text& find, const Text& replacement,
   append_unmatched(output, bytes.substr(copied));
 }
 
-void replace_lines(const Text& find, const Text& replacement) {
-  // One line and one output text serve every line. Both are emptied once
-  // the line is written, so the store holds what it would for texts made
-  // afresh for each line, and their room is used again.
+namespace {
+
+// What happens to each line the copy yields.
+enum class Output : std::uint8_t { kWritten, kDiscarded };
+
+// Reads every line of the copy and rewrites it; the rewritten line goes to
+// the target or is thrown away. One line and one output text serve every
+// line. Both are emptied once the line is done, so the store holds what it
+// would for texts made afresh for each line, and their room is used again:
+// a line that cannot be rewritten fails the same way whether it is written
+// or not.
+void rewrite_each_line(const Text& find, const Text& replacement,
+                       Output output_to) {
   Text line;
   Text output;
   while (!common::at_end(kCopyChannel)) {
     common::read_line(kCopyChannel, line);
     rewrite_line(line, find, replacement, output);
-    common::write_line(kTargetChannel, output);
+    if (output_to == Output::kWritten) {
+      common::write_line(kTargetChannel, output);
+    }
     output.clear();
     line.clear();
   }
 }
 
-void remove_blank_lines(const Text& file_name) {
-  common::open_input(kCopyName, kCopyChannel);
-  common::open_output(file_name, kTargetChannel);
+// Reads every line of the copy and passes on those that are not empty.
+void keep_lines_not_empty(Output output_to) {
   Text line;  // emptied after each line, its room used again
   while (!common::at_end(kCopyChannel)) {
     common::read_line(kCopyChannel, line);
-    if (common::text_length(line) > 0) {
+    if (output_to == Output::kWritten && common::text_length(line) > 0) {
       common::write_line(kTargetChannel, line);
     }
     line.clear();
   }
-  common::close_all();
 }
 
-void refuse_endless_rewrite(const Text& find, const Text& replacement) {
-  if (!find.empty()) {
+// Room kept for the pieces a line is read in and for the other texts of a
+// run, when the check below settles a line without rewriting it.
+constexpr std::size_t kRoomToSpare = 1024;
+
+// True when a line of the given length certainly reads and rewrites within
+// the text limits: the line and its rewritten form, each at most the
+// length of the line with every possible match grown by the replacement,
+// fit the text store twice over beside the texts live now (a text that
+// grows is held side by side with its new form for a moment).
+bool certainly_fits(std::size_t longest, const Text* find,
+                    const Text* replacement) {
+  std::size_t rewritten = 0;
+  if (find != nullptr) {
+    const std::size_t f = find->size();
+    const std::size_t r = replacement->size();
+    if (f == 0) {
+      return longest == 0;  // every place of a line matches without end
+    }
+    rewritten = r > f ? longest + longest / f * (r - f) : longest;
+  }
+  return longest <= common::kMaxText && rewritten <= common::kMaxText &&
+         common::text_store_used() + 2 * longest + 2 * rewritten +
+                 kRoomToSpare <=
+             common::kTextStoreCapacity;
+}
+
+// The check of the copy (open for input on channel 1) before the target is
+// opened: a copy that is not text is refused with 62, and a copy with a
+// line that cannot be read or rewritten raises that line's error (14)
+// here, so that the target keeps every byte it held. Lines that the length
+// of the longest settles are not read twice; otherwise the whole pass runs
+// once without writing and the copy is opened again from its start.
+void check_copy(const Text* find, const Text* replacement) {
+  const common::TextSurvey survey = common::survey_text(kCopyChannel);
+  if (survey.foreign_bytes) {
+    common::raise_error(62);
+  }
+  if (certainly_fits(survey.longest_line, find, replacement)) {
     return;
   }
-  while (!common::at_end(kCopyChannel)) {
-    const Text line = common::read_line(kCopyChannel);
-    if (!line.empty()) {
-      Text output;
-      rewrite_line(line, find, replacement, output);
-    }
+  if (find != nullptr) {
+    rewrite_each_line(*find, *replacement, Output::kDiscarded);
+  } else {
+    keep_lines_not_empty(Output::kDiscarded);
   }
   common::close_channel(kCopyChannel);
   common::open_input(kCopyName, kCopyChannel);
+}
+
+}  // namespace
+
+void replace_lines(const Text& find, const Text& replacement) {
+  rewrite_each_line(find, replacement, Output::kWritten);
+}
+
+void remove_blank_lines(const Text& file_name) {
+  common::open_input(kCopyName, kCopyChannel);
+  check_copy(nullptr, nullptr);
+  common::open_output(file_name, kTargetChannel);
+  keep_lines_not_empty(Output::kWritten);
+  common::close_all();
+}
+
+void check_copy_for_replacing(const Text& find, const Text& replacement) {
+  check_copy(&find, &replacement);
 }
 
 }  // namespace txtswap

@@ -23,16 +23,20 @@ void rewrite_line(const common::Text& line, const common::Text& find,
 void replace_lines(const common::Text& find, const common::Text& replacement);
 
 // Copies the lines of the copy that are not empty to the file, on channels
-// of its own, and closes all channels.
+// of its own, and closes all channels. The copy is checked as for
+// `check_copy_for_replacing` before the file is opened for output.
 void remove_blank_lines(const common::Text& file_name);
 
 // Called with the copy open on channel 1 and before the target is opened:
-// with an empty find text, the first line of the copy that is not empty is
-// rewritten here, so the text store fills up (error 14) while the target
-// still holds what it held. A copy of empty lines only cannot fill the
-// store; it is opened again from its start for the rewrite proper.
-void refuse_endless_rewrite(const common::Text& find,
-                            const common::Text& replacement);
+// raises, while the target still holds what it held, the error the rewrite
+// would meet. A copy that is not text (a NUL byte inside its text, or
+// anything but padding after its first Ctrl-Z) is 62; a line that cannot be
+// read or rewritten within the text limits raises its error (14), as it
+// would in the rewrite; with an empty find text that is the first line
+// that is not empty, whose rewrite grows until the store is full. Leaves
+// the copy open to be read from its start.
+void check_copy_for_replacing(const common::Text& find,
+                              const common::Text& replacement);
 
 }  // namespace txtswap
 

@@ -92,6 +92,7 @@ class PassTest : public common::RuntimeTest {
     host_.add_file(kCopy, copy);
     host_.add_file(kTarget, "old");
     common::open_input(kCopyName, kCopyChannel);
+    check_copy_for_replacing(Text(find), Text(replacement));
     common::open_output("T.TXT", kTargetChannel);
     replace_lines(Text(find), Text(replacement));
     common::close_all();
@@ -118,10 +119,11 @@ TEST_F(PassTest, LineEndsOfBothPasses) {
       {"CR LF lines", "a\r\nb\r\n", "Z\r\nb\r\n", "a\r\nb\r\n"},
       {"a last line without a line end", "a\r\nab", "Z\r\nZb\r\n",
        "a\r\nab\r\n"},
-      {"a Ctrl-Z and what follows it are dropped",
-       "a\r\n\x1a"
-       "a\r\n",
-       "Z\r\n", "a\r\n"},
+      {"Ctrl-Z padding ends the text", "a\r\n\x1a\x1a\x1a", "Z\r\n", "a\r\n"},
+      {"NUL padding reads as one more, empty, line",
+       std::string("a\r\nb\r\0\0\0", 7), "Z\r\nb\r\n\r\n", "a\r\nb\r\n"},
+      {"NUL and Ctrl-Z padding", std::string("a\r\n\0\0\x1a\0\x1a", 8),
+       "Z\r\n\r\n", "a\r\n"},
       {"CR alone ends a line", "a\rb", "Z\r\nb\r\n", "a\r\nb\r\n"},
       {"LF alone stays in the line", "a\nA\r\n", "Z\nZ\r\n", "a\nA\r\n"},
       {"empty lines: kept by the one, dropped by the other",
@@ -136,11 +138,69 @@ TEST_F(PassTest, LineEndsOfBothPasses) {
   }
 }
 
+// Each pass run as the program runs it, on a target holding "old": the
+// error it ends with, 0 for none.
+TEST_F(PassTest, CopiesThatCannotBeRewrittenLeaveTheTargetAlone) {
+  const std::string long_line(40000, 'x');
+  std::string line_feeds_only;
+  for (int i = 0; i < 50000; ++i) {
+    line_feeds_only += "x\n";
+  }
+  const struct {
+    const char* what;
+    std::string copy;
+    int error;
+  } cases[] = {
+      {"a NUL inside a line", std::string("a\0b\r\n", 5), 62},
+      {"a NUL line before more text", std::string("a\r\n\0\r\nb\r\n", 8), 62},
+      {"NULs from the very start", std::string("\0\0", 2), 62},
+      {"UTF-16 with its mark",
+       std::string("\xff\xfe"
+                   "a\0\r\0\n\0",
+                   8),
+       62},
+      {"text after a Ctrl-Z",
+       "a\r\n\x1a"
+       "b\r\n",
+       62},
+      {"a line end after a Ctrl-Z", "a\x1a\r\n", 62},
+      {"a line of 40000 bytes", "a\r\n" + long_line + "\r\nb\r\n", 14},
+      {"100 KB of lines ended by line feeds alone", line_feeds_only, 14},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(error_of([&] { replace(c.copy, "A", "Z"); }), c.error);
+    common::close_all();
+    EXPECT_EQ(host_.file(kTarget), "old");
+    EXPECT_EQ(error_of([&] { remove_blanks(c.copy); }), c.error);
+    common::close_all();
+    EXPECT_EQ(host_.file(kTarget), "old");
+  }
+}
+
+TEST_F(PassTest, LinesThatOnlyGrowTooLongAreFoundBeforeTheTargetIsOpened) {
+  // 20000 bytes fit as a line but not once each becomes two.
+  const std::string copy = "a\r\n" + std::string(20000, 'a') + "\r\n";
+  EXPECT_EQ(error_of([&] { replace(copy, "A", "ZZ"); }), 14);
+  common::close_all();
+  EXPECT_EQ(host_.file(kTarget), "old");
+  EXPECT_EQ(remove_blanks(copy), copy);
+}
+
+TEST_F(PassTest, LongLinesWithinTheLimitsAreRewrittenWhole) {
+  // Too long for the quick reckoning, so the whole pass is tried first.
+  const std::string line(16000, 'b');
+  const std::string copy = "a\r\n" + line + "a\r\n\r\n";
+  EXPECT_EQ(replace(copy, "A", "Z"), "Z\r\n" + line + "Z\r\n\r\n");
+  EXPECT_EQ(remove_blanks(copy), "a\r\n" + line + "a\r\n");
+  EXPECT_EQ(host_.open_handles(), 0);
+}
+
 TEST_F(PassTest, EmptyFindTextIsRefusedBeforeTheTargetIsOpened) {
   host_.add_file(kCopy, "\r\nX\r\n");
   host_.add_file(kTarget, "\r\nX\r\n");
   common::open_input(kCopyName, kCopyChannel);
-  EXPECT_EQ(error_of([] { refuse_endless_rewrite(Text(), "R"); }), 14);
+  EXPECT_EQ(error_of([] { check_copy_for_replacing(Text(), "R"); }), 14);
   common::close_all();
   EXPECT_EQ(host_.file(kTarget), "\r\nX\r\n");
 }
@@ -148,13 +208,13 @@ TEST_F(PassTest, EmptyFindTextIsRefusedBeforeTheTargetIsOpened) {
 TEST_F(PassTest, EmptyFindTextOnEmptyLinesRewritesFromTheStart) {
   host_.add_file(kCopy, "\r\n\n");
   common::open_input(kCopyName, kCopyChannel);
-  EXPECT_EQ(error_of([] { refuse_endless_rewrite(Text(), "R"); }), 14);
+  EXPECT_EQ(error_of([] { check_copy_for_replacing(Text(), "R"); }), 14);
   common::close_all();
 
   host_.add_file(kCopy, "\r\n\r\n");
   host_.add_file(kTarget, "old");
   common::open_input(kCopyName, kCopyChannel);
-  refuse_endless_rewrite(Text(), "R");
+  check_copy_for_replacing(Text(), "R");
   common::open_output("T.TXT", kTargetChannel);
   replace_lines(Text(), "R");
   common::close_all();

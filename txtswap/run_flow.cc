@@ -64,7 +64,7 @@ void find_and_replace(State& st) {
   st.replacement_text = common::right_text(
       st.tail, common::text_length(st.tail) - st.second_blank);
   common::open_input(kCopyName, kCopyChannel);
-  refuse_endless_rewrite(st.find_text, st.replacement_text);
+  check_copy_for_replacing(st.find_text, st.replacement_text);
   common::open_output(st.file_name, kTargetChannel);
   replace_lines(st.find_text, st.replacement_text);
   common::close_all();

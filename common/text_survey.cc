@@ -1,0 +1,149 @@
+// The look over a whole text: its bytes are read block by block into the
+// channel's own buffer, the ordinary ones passed over sixteen at a time,
+// and the line ends counted by the rules `read_line` follows.
+#include "common/text_survey.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+
+#include "common/channel_table.h"
+#include "common/errors.h"
+#include "common/line_scan.h"
+#include "common/runtime.h"
+
+namespace common {
+
+namespace {
+
+// Follows the bytes of a file in order, as reading it line by line would.
+class Surveyor {
+ public:
+  // Takes one block; false once the answer is known (a foreign byte).
+  bool take(const std::uint8_t* p, const std::uint8_t* end) {
+    while (p != end) {
+      if (after_ctrl_z_) {
+        if (*p != kCtrlZ && *p != kNul) {
+          result_.foreign_bytes = true;
+          return false;
+        }
+        ++p;
+        continue;
+      }
+      if (padding_) {
+        if (*p == kCtrlZ) {
+          after_ctrl_z_ = true;
+        } else if (*p != kNul) {
+          result_.foreign_bytes = true;
+          return false;
+        }
+        ++p;
+        continue;
+      }
+      const std::uint8_t* special = find_line_byte(p, end);
+      if (special != p) {
+        line_ += static_cast<std::size_t>(special - p);
+        after_line_feed_ = false;
+        line_end_lf_ = false;
+        at_line_start_ = false;
+        p = special;
+        continue;
+      }
+      if (!line_byte(*p)) {
+        return false;
+      }
+      ++p;
+    }
+    return true;
+  }
+
+  TextSurvey finish() {
+    result_.longest_line = std::max(result_.longest_line, line_);
+    return result_;
+  }
+
+ private:
+  // One of the bytes that shape a line; false once the answer is known.
+  bool line_byte(std::uint8_t byte) {
+    const bool lf_of_line_end = line_end_lf_;
+    line_end_lf_ = false;
+    switch (byte) {
+      case kCtrlZ:
+        after_ctrl_z_ = true;
+        return true;
+      case kNul:
+        // Only a run of NULs from a line's start after a line end to the
+        // end of the text is padding.
+        if (!at_line_start_) {
+          result_.foreign_bytes = true;
+          return false;
+        }
+        padding_ = true;
+        return true;
+      case kLineFeed:
+        if (lf_of_line_end) {
+          return true;  // belongs to the line end before it
+        }
+        ++line_;
+        after_line_feed_ = true;
+        at_line_start_ = false;
+        return true;
+      default:  // carriage return
+        if (after_line_feed_) {
+          ++line_;  // a carriage return right after a line feed stays
+          after_line_feed_ = false;
+          return true;
+        }
+        result_.longest_line = std::max(result_.longest_line, line_);
+        line_ = 0;
+        line_end_lf_ = true;
+        at_line_start_ = true;
+        return true;
+    }
+  }
+
+  TextSurvey result_;
+  std::size_t line_ = 0;          // bytes of the line so far
+  bool after_line_feed_ = false;  // the last byte of the line was a 10
+  bool line_end_lf_ = false;      // a 10 here would end the line end
+  bool at_line_start_ = false;    // right after a line end
+  bool padding_ = false;          // in the NULs after the last line end
+  bool after_ctrl_z_ = false;     // past the end of the text
+};
+
+}  // namespace
+
+TextSurvey survey_text(int number) {
+  Channel& channel = open_channel(number);
+  host::Host& host = the_host();
+  const auto here = host.seek(channel.handle, 0, host::Whence::kCurrent);
+  if (!here.ok()) {
+    raise_transfer_error(here.fault, channel.device);
+  }
+  const std::int64_t start =
+      here.value - static_cast<std::int64_t>(channel.fill - channel.pos);
+  Surveyor surveyor;
+  bool going = surveyor.take(channel.buffer.data() + channel.pos,
+                             channel.buffer.data() + channel.fill);
+  while (going) {
+    const auto got = host.read(channel.handle, std::span(channel.buffer));
+    if (!got.ok()) {
+      raise_transfer_error(got.fault, channel.device);
+    }
+    if (got.value == 0) {
+      break;
+    }
+    going =
+        surveyor.take(channel.buffer.data(), channel.buffer.data() + got.value);
+  }
+  const auto back = host.seek(channel.handle, start, host::Whence::kStart);
+  if (!back.ok()) {
+    raise_transfer_error(back.fault, channel.device);
+  }
+  channel.fill = 0;
+  channel.pos = 0;
+  channel.more_data = true;
+  return surveyor.finish();
+}
+
+}  // namespace common

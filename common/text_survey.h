@@ -1,0 +1,30 @@
+// A look over the whole text of an input channel before a program commits
+// to rewriting it: how long its longest line is, and whether the file holds
+// anything that reading it as text would silently drop.
+#ifndef COMMON_TEXT_SURVEY_H_
+#define COMMON_TEXT_SURVEY_H_
+
+#include <cstddef>
+
+namespace common {
+
+struct TextSurvey {
+  // Bytes of the longest line as `read_line` delivers it (no line end).
+  std::size_t longest_line = 0;
+  // A NUL byte inside the text, or a byte other than Ctrl-Z and NUL after
+  // the first Ctrl-Z: reading the file as text would lose those bytes.
+  // NUL bytes from right after the last line end to the end of the text,
+  // and Ctrl-Z or NUL bytes after the first Ctrl-Z, are the padding old
+  // editors left behind and count as text.
+  bool foreign_bytes = false;
+};
+
+// Reads the channel's file from its read position to its physical end
+// (past a Ctrl-Z) and puts the read position back where it was. The
+// channel must be open for input on a disk file; refusals of the system
+// are the numbered errors of reading.
+TextSurvey survey_text(int number);
+
+}  // namespace common
+
+#endif  // COMMON_TEXT_SURVEY_H_

@@ -1,0 +1,80 @@
+// The look over a whole text on the in-memory host: the longest line by the
+// rules of line reading, the bytes that reading as text would drop, and the
+// read position given back.
+#include "common/text_survey.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/files.h"
+#include "common/test_support.h"
+
+namespace common {
+namespace {
+
+class TextSurveyTest : public RuntimeTest {
+ protected:
+  TextSurvey survey(const std::string& bytes) {
+    host_.add_file("C:\\WORK\\A.TXT", bytes);
+    open_input("A.TXT", 1);
+    const TextSurvey result = survey_text(1);
+    close_channel(1);
+    return result;
+  }
+};
+
+TEST_F(TextSurveyTest, LongestLineAndForeignBytes) {
+  const struct {
+    std::string bytes;
+    std::size_t longest;
+    bool foreign;
+  } cases[] = {
+      {"", 0, false},
+      {"AB\r\nABCD\r\nA", 4, false},
+      {"ABC", 3, false},
+      {"A\nB\nC\n", 6, false},      // line feeds alone stay in the line
+      {"A\n\rB\r\n", 4, false},     // so does a CR right after a LF
+      {"AB\r\n\nC\r\n", 2, false},  // the second LF starts a line
+      {"A\r\n\x1a\x1a", 1, false},
+      {std::string("A\r\n\0\0", 5), 1, false},
+      {std::string("A\r\0\0\x1a\0\x1a", 7), 1, false},
+      {"ABCDEF\x1a", 6, false},
+      {std::string("A\0B\r\n", 5), 0, true},
+      {std::string("\0", 1), 0, true},
+      {std::string("A\r\n\0B", 5), 0, true},
+      {std::string("A\r\n\0\r\n", 6), 0, true},
+      {"A\x1a"
+       "B",
+       0, true},
+      {"A\x1a\r\n", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const TextSurvey s = survey(c.bytes);
+    EXPECT_EQ(s.foreign_bytes, c.foreign);
+    if (!c.foreign) {
+      EXPECT_EQ(s.longest_line, c.longest);
+    }
+  }
+}
+
+TEST_F(TextSurveyTest, LinesAcrossBlocksAndTheReadPositionGivenBack) {
+  // A line end split over two blocks of the file, a long last line, and a
+  // NUL far beyond the first block.
+  std::string bytes(65535, 'x');
+  bytes += "\r\nAB\r\n" + std::string(70000, 'y');
+  EXPECT_EQ(survey(bytes).longest_line, 70000U);
+  EXPECT_TRUE(survey(bytes + std::string(1, '\0') + "z").foreign_bytes);
+
+  host_.add_file("C:\\WORK\\B.TXT", "ONE\r\nTWO\r\n");
+  open_input("B.TXT", 1);
+  EXPECT_EQ(read_line(1), Text("ONE"));
+  EXPECT_EQ(survey_text(1).longest_line, 3U);
+  EXPECT_EQ(read_line(1), Text("TWO"));
+  EXPECT_TRUE(at_end(1));
+  close_channel(1);
+}
+
+}  // namespace
+}  // namespace common
