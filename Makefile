@@ -2,27 +2,49 @@
 # test (also built with AddressSanitizer and UndefinedBehaviorSanitizer).
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# The clang tools are the distribution's default version (the clang,
+# clang-tidy and clang-format packages); LLVM_SUFFIX=-15 picks another.
+LLVM_SUFFIX ?=
+CLANGXX ?= clang++$(LLVM_SUFFIX)
+CLANG_TIDY ?= clang-tidy$(LLVM_SUFFIX)
+CLANG_FORMAT ?= clang-format$(LLVM_SUFFIX)
+
+# The steps of a target run in the order written (JOBS is for the compiler).
+.NOTPARALLEL:
 
 .PHONY: all build check check-release check-asan check-man check-valgrind demo install bench fuzz package lint format tidy clean
 
+# deps-TARGET: the Debian packages TARGET needs (deps/packages.txt),
+# installed when run as root, or named with the command to install them.
+DEPS = deps-build deps-demo deps-check deps-fuzz deps-lint deps-tidy deps-valgrind deps-bench
+.PHONY: $(DEPS)
+$(DEPS):
+	@bash deps/ensure.sh $(@:deps-%=%)
+
 all: build
 
-build:
+build: deps-build
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
+# Every test; the last line says what skipped and why ("skipped: none").
 check: check-release check-asan check-man
+	@python3 tests/skipped.py build/test-results build-asan/test-results
 
-check-man:
+check-man: deps-check
 	for f in man/*.1; do mandoc -T lint -W warning $$f || exit 1; groff -ww -man -Tutf8 $$f >/dev/null || exit 1; done
 
-check-release: build
-	ctest --preset release
+check-release: deps-check
+	cmake --preset release -DBUILD_TESTS=ON >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	rm -rf build/test-results
+	GTEST_OUTPUT=xml:$(CURDIR)/build/test-results/ ctest --preset release
 
-check-asan:
+check-asan: deps-check
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan
+	rm -rf build-asan/test-results
+	GTEST_OUTPUT=xml:$(CURDIR)/build-asan/test-results/ ctest --preset asan
 
 # The unit tests and the fuzz replays under Valgrind's memcheck, on the
 # debug build: any memory error or leak fails. Not part of `check` (it takes
@@ -35,7 +57,7 @@ check-asan:
 VALGRIND = valgrind -q --error-exitcode=1 --leak-check=full
 VALGRIND_E2E = valgrind --quiet --error-exitcode=99 --leak-check=full \
   --errors-for-leak-kinds=definite --trace-children=yes
-check-valgrind:
+check-valgrind: deps-valgrind
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 	$(VALGRIND) build-debug/bin/unit_tests --gtest_brief=1 \
@@ -46,13 +68,13 @@ check-valgrind:
 	done
 	E2E_WRAPPER="$(VALGRIND_E2E)" build-debug/bin/e2e_tests --gtest_brief=1
 
-demo: build
+demo: deps-demo build
 	bash tests/demo.sh build/bin
 
 install: build
 	cmake --install build --prefix "$(PREFIX)"
 
-bench:
+bench: deps-bench
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	python3 bench/run.py build/bin
@@ -61,26 +83,25 @@ bench:
 # Runs every fuzz target for FUZZ_SECONDS (default 60) from its seed corpus;
 # new findings land in build-fuzz/findings/<target>/.
 FUZZ_SECONDS ?= 60
-fuzz:
-	cmake --preset fuzz >/dev/null
+fuzz: deps-fuzz
+	cmake --preset fuzz -DCMAKE_CXX_COMPILER=$(CLANGXX) >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	bash fuzz/run.sh build-fuzz/bin $(FUZZ_SECONDS)
 
 package: build
 	cd build && cpack -G DEB
 
-lint:
-	clang-format --dry-run --Werror $$(git ls-files '*.cc' '*.h')
+lint: deps-lint
+	$(CLANG_FORMAT) --dry-run --Werror $$(git ls-files '*.cc' '*.h')
 
 format:
-	clang-format -i $$(git ls-files '*.cc' '*.h')
+	$(CLANG_FORMAT) -i $$(git ls-files '*.cc' '*.h')
 
 # clang-tidy with the checks in .clang-tidy over every tracked .cc file, on
 # the compile commands of a Debug build (TIDY_BUILD); any finding fails.
-CLANG_TIDY ?= clang-tidy-14
 TIDY_BUILD ?= build-debug
-tidy:
-	cmake -S . -B $(TIDY_BUILD) -DCMAKE_BUILD_TYPE=Debug >/dev/null
+tidy: deps-tidy
+	cmake -S . -B $(TIDY_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTS=ON >/dev/null
 	git ls-files '*.cc' | xargs -P $(JOBS) -n 4 $(CLANG_TIDY) -p $(TIDY_BUILD) \
 	  --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option
 

@@ -102,7 +102,7 @@ class Daydir : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!have_program("faketime")) {
-      GTEST_SKIP() << "faketime is not installed";
+      GTEST_FAIL() << "faketime is not installed (make check installs it)";
     }
   }
 
@@ -304,7 +304,7 @@ TEST_F(DaydirCwdFile, RWithCStaysWhereItStarted) {
 
 TEST_F(DaydirCwdFile, WithTheBashFunctionTheShellEndsInTheNewDirectory) {
   if (!have_program("bash")) {
-    GTEST_SKIP() << "bash is not installed";
+    GTEST_FAIL() << "bash is not installed (make check installs it)";
   }
   e2e::RunOptions options;
   options.cwd = dir_.path();
@@ -337,7 +337,7 @@ TEST_F(Daydir, HelpEndsAtMoreWhenNoKeyComes) {
 // the run creates its directory and ends.
 TEST_F(Daydir, ASilentTerminalUnderAStoppedClockDoesNotHoldTheRun) {
   if (!have_program("script")) {
-    GTEST_SKIP() << "script is not installed";
+    GTEST_FAIL() << "script is not installed (make check installs it)";
   }
   e2e::RunOptions options;
   options.cwd = dir_.path();
@@ -375,7 +375,7 @@ TEST_F(Daydir, ADirectoryThatRefusesWritingGivesTheTakenNameLines) {
                                    fs::perms::others_exec);
   if (::geteuid() == 0) {
     if (!have_program("setpriv")) {
-      GTEST_SKIP() << "setpriv is not installed";
+      GTEST_FAIL() << "setpriv is not installed (make check installs it)";
     }
     options.prefix = {"setpriv", "--reuid=65534", "--regid=65534",
                       "--clear-groups"};
@@ -399,14 +399,15 @@ TEST_F(Daydir, ADirectoryThatRefusesWritingGivesTheTakenNameLines) {
   EXPECT_TRUE(entries(dir_.path()).empty());
 }
 
-// A read-only file system in a mount namespace of its own (skipped when the
-// system allows none). Its DAYDIR.LOG can be a writable file of the scratch
-// directory bound over it, so that the failure record can be read.
+// A read-only file system in a mount namespace of its own (a user namespace
+// when not run as root; skipped when the system allows none to a user). Its
+// DAYDIR.LOG can be a writable file of the scratch directory bound over it, so
+// that the failure record can be read.
 class DaydirReadOnlyDisk : public Daydir {
  protected:
   void SetUp() override {
     Daydir::SetUp();
-    if (IsSkipped()) {
+    if (HasFatalFailure()) {
       return;
     }
     fs::create_directory(dir_.path() / "ro");
@@ -422,7 +423,12 @@ class DaydirReadOnlyDisk : public Daydir {
         return;
       }
     }
-    GTEST_SKIP() << "no mount namespace for a read-only file system";
+    // A user namespace needs no privilege, but a system may forbid it.
+    if (::geteuid() != 0) {
+      GTEST_SKIP() << "need root: a mount namespace (user namespaces are "
+                      "not allowed here)";
+    }
+    GTEST_FAIL() << "no mount namespace for a read-only file system";
   }
 
   // Runs daydir on the read-only disk; with a bound log, DAYDIR.LOG there
@@ -446,7 +452,8 @@ class DaydirReadOnlyDisk : public Daydir {
       "exec \"$@\"";
   static constexpr const char* kMountWithLog =
       "mount -t tmpfs tmpfs \"$1\" && : > \"$1/DAYDIR.LOG\" && "
-      "mount --bind \"$2\" \"$1/DAYDIR.LOG\" && mount -o remount,ro \"$1\" && "
+      "mount --bind \"$2\" \"$1/DAYDIR.LOG\" && mount -o remount,bind,ro "
+      "\"$1\" && "
       "cd \"$1\" && shift 2 && exec \"$@\"";
 
   [[nodiscard]] std::vector<std::string> in_namespace(

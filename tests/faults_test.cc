@@ -42,7 +42,6 @@ constexpr std::uintmax_t kGigabyte = 1ULL << 30U;
 using e2e::entries;
 using e2e::quoted;
 using e2e::read_file;
-using e2e::shell;
 using e2e::write_file;
 
 // `count` numbered lines of text, each ending in CR LF.
@@ -71,15 +70,17 @@ std::string report(const std::string& message, const std::string& number) {
 }
 
 // A tmpfs of a given size mounted on a directory of the scratch directory
-// for as long as the object lives. Mounting needs the superuser; when it
-// fails, `mounted` is false and the test skips.
+// for as long as the object lives. Mounting needs the superuser: not run as
+// root, `mounted` is false and the test skips; as root a failed mount fails.
 class SmallDisk {
  public:
   SmallDisk(const fs::path& at, const std::string& size) : at_(at) {
     fs::create_directory(at_);
     const std::string data = "size=" + size + ",mode=0777";
-    mounted_ = ::geteuid() == 0 &&
-               ::mount("tmpfs", at_.c_str(), "tmpfs", 0, data.c_str()) == 0;
+    if (::geteuid() == 0) {
+      mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, data.c_str()) == 0;
+      EXPECT_TRUE(mounted_) << "mounting a tmpfs on " << at_;
+    }
   }
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
@@ -111,7 +112,7 @@ TEST(FullDisk, CopyThatCannotBeFinishedLeavesTheTargetUntouched) {
     e2e::Scratch dir;
     SmallDisk disk(dir.path() / "disk", "64k");
     if (!disk.mounted()) {
-      GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+      GTEST_SKIP() << "need root: tmpfs mounts";
     }
     const std::string text = numbered_lines(3000, "alpha line");
     write_file(disk.path() / "T.TXT", text);
@@ -133,7 +134,7 @@ TEST(FullDisk, RewriteThatFillsTheDiskKeepsTheWholeCopy) {
   e2e::Scratch dir;
   SmallDisk disk(dir.path() / "disk", "128k");
   if (!disk.mounted()) {
-    GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+    GTEST_SKIP() << "need root: tmpfs mounts";
   }
   std::string text;
   for (int i = 0; i < 4000; ++i) {
@@ -157,7 +158,7 @@ class ReadOnlyDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!disk_.mounted()) {
-      GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+      GTEST_SKIP() << "need root: tmpfs mounts";
     }
     write_file(disk_.path() / "T.TXT", kText);
     fs::create_directory(disk_.path() / "new");
@@ -473,7 +474,7 @@ TEST(FullDisk, CopyOfOneGigabyteLeavesTheFileAsItWas) {
   e2e::Scratch dir;
   SmallDisk disk(dir.path() / "disk", "1m");
   if (!disk.mounted()) {
-    GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+    GTEST_SKIP() << "need root: tmpfs mounts";
   }
   make_big_file(disk.path() / "BIG.TXT");
   const e2e::Run swap =
@@ -519,7 +520,7 @@ bool has_word(const std::vector<std::string>& words, const std::string& w) {
 // the whole mode is the one from before the program started.
 TEST(SignalAtKeyWait, TerminalIsSaneAfterwards) {
   if (!e2e::have_tmux()) {
-    GTEST_SKIP() << "tmux is not installed";
+    GTEST_FAIL() << "tmux is not installed (make check installs it)";
   }
   if (e2e::wrapped()) {
     GTEST_SKIP() << "the shell in the pane starts the programs, without "

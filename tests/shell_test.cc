@@ -53,7 +53,8 @@ class ShellFunction : public ::testing::TestWithParam<Shell> {
   void SetUp() override {
     shell_ = find_shell(GetParam().name);
     if (!shell_) {
-      GTEST_SKIP() << GetParam().name << " is not installed";
+      GTEST_FAIL() << GetParam().name
+                   << " is not installed (make check installs it)";
     }
     fs::create_directories(start());
     fs::create_directories(temp());

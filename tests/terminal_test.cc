@@ -58,7 +58,7 @@ class Terminal : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!have_tmux()) {
-      GTEST_SKIP() << "tmux is not installed";
+      GTEST_FAIL() << "tmux is not installed (make check installs it)";
     }
     if (e2e::wrapped()) {
       GTEST_SKIP() << "the shell in the pane starts the programs, without "
