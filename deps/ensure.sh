@@ -42,5 +42,6 @@ if ((EUID != 0)); then
 fi
 echo "installing for make $*: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq </dev/null
-apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+apt-get update -qq -o DPkg::Lock::Timeout=300 </dev/null
+apt-get install -y -qq -o DPkg::Lock::Timeout=300 --no-install-recommends \
+  "${missing[@]}" </dev/null
