@@ -207,6 +207,12 @@ void write_line(int number, const Text& t) {
     channel.fill += bytes.size() + 2;
     return;
   }
+  if (channel.mode == ChannelMode::kAppend && channel.fill > 0 &&
+      bytes.size() + 2 <= static_cast<std::size_t>(kChannelBuffer)) {
+    // A line that fits the buffer reaches the file in one write, so that
+    // programs appending to one file at once never tear each other's lines.
+    write_out(channel);
+  }
   put(channel, bytes);
   put(channel, "\r\n");
 }

@@ -170,12 +170,27 @@ std::int64_t position(PendingHandle& file, std::int64_t offset,
   return moved.value;
 }
 
+void append_at_end(PendingHandle& file, bool device) {
+  if (device) {
+    return;
+  }
+  const host::Fault f = the_host().append_writes(file.get());
+  if (!f.ok()) {
+    file.close();
+    raise_device_or(f, 63);
+  }
+}
+
 // Places the handle where the existing text ends: at the first Ctrl-Z of
 // the last 128 bytes, or at the end of the file. The file is not cut
 // there: bytes after the Ctrl-Z that the new lines do not cover stay.
+// When the text ends with the file, every write goes to the end of the file
+// as it is when the write is made, so that runs appending to one file at
+// once each add their lines after the others' and none is overwritten.
 void find_text_end(PendingHandle& file, bool device) {
   const std::int64_t size = position(file, 0, host::Whence::kEnd);
   if (size == 0) {
+    append_at_end(file, device);
     return;
   }
   const std::int64_t start = std::max<std::int64_t>(0, size - kAppendSearch);
@@ -191,8 +206,11 @@ void find_text_end(PendingHandle& file, bool device) {
   const std::uint8_t* begin = tail.data();
   const std::uint8_t* end = begin + got.value;
   const std::uint8_t* ctrl_z = std::find(begin, end, kCtrlZ);
-  const std::int64_t text_end = ctrl_z == end ? size : start + (ctrl_z - begin);
-  position(file, text_end, host::Whence::kStart);
+  if (ctrl_z == end) {
+    append_at_end(file, device);
+    return;
+  }
+  position(file, start + (ctrl_z - begin), host::Whence::kStart);
 }
 
 void open_channel_on(const Text& name, int number, ChannelMode mode) {

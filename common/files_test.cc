@@ -214,6 +214,33 @@ TEST_F(Files, AppendWritesAfterTheText) {
   }
 }
 
+// Another program appends to the same file while the channel is open: the
+// channel's lines still land after everything, and each line that fits the
+// buffer goes out in one write of its own, never split at the 512-byte
+// mark. After a Ctrl-Z the writes stay where the text ended.
+TEST_F(Files, AppendLandsAtTheEndOfWhatOthersWroteInWholeLines) {
+  host_.add_file(kFile, "A\r\n");
+  open_append("A.TXT", 1);
+  const std::string first(400, 'x');
+  const std::string second(150, 'y');
+  write_line(1, Text(first));
+  host_.add_file(kFile, contents() + "OTHER\r\n");
+  write_line(1, Text(second));  // would pass 512: the first goes out alone
+  EXPECT_EQ(host_.writes(), 1);
+  EXPECT_EQ(contents(), "A\r\nOTHER\r\n" + first + "\r\n");
+  host_.add_file(kFile, contents() + "MORE\r\n");
+  close_all();
+  EXPECT_EQ(contents(),
+            "A\r\nOTHER\r\n" + first + "\r\nMORE\r\n" + second + "\r\n");
+
+  host_.add_file(kFile, "A\x1a");
+  open_append("A.TXT", 1);
+  write_line(1, Text("B"));
+  host_.add_file(kFile, contents() + "OTHER");
+  close_all();
+  EXPECT_EQ(contents(), "AB\r\nHER");
+}
+
 TEST_F(Files, AppendCreatesAMissingFile) {
   open_append("NEW.LOG", 1);
   write_line(1, Text("ONE"));

@@ -110,13 +110,12 @@ Text date_text() {
   out.push_back('-');
   put_two_digits(out, now.day);
   out.push_back('-');
-  if (now.year < 2000) {
-    put_two_digits(out, 19);
-    put_two_digits(out, now.year - 1900);
-  } else {
-    put_two_digits(out, 20);
-    put_two_digits(out, now.year - 2000);
-  }
+  // The year in its own four digits: the century and the year within it
+  // for the system's 1980 to 2099, and so on for a host clock before or
+  // after them.
+  const int year = std::clamp(now.year, 0, 9999);
+  put_two_digits(out, year / 100);
+  put_two_digits(out, year % 100);
   return Text(out);
 }
 
@@ -156,6 +155,8 @@ void remove_directory(const Text& name) {
 void change_directory(const Text& name) {
   directory_call(DirectoryCall::kChange, name);
 }
+
+std::unique_ptr<host::Turn> take_turn() { return the_host().take_turn(); }
 
 void run_command(const Text& command) {
   if (command.size() > static_cast<std::size_t>(kCommandLimit)) {

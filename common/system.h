@@ -4,7 +4,10 @@
 #ifndef COMMON_SYSTEM_H_
 #define COMMON_SYSTEM_H_
 
+#include <memory>
+
 #include "common/text.h"
+#include "host/host.h"
 
 namespace common {
 
@@ -18,6 +21,12 @@ void make_directory(const Text& name);
 void remove_directory(const Text& name);
 void change_directory(const Text& name);
 void run_command(const Text& command);
+
+// The turn of the current directory, for work that several runs started
+// there at once must not do at the same time: waits while another run
+// holds it; held until the returned value is destroyed or the program
+// ends. Where the system keeps no turns, nothing waits.
+[[nodiscard]] std::unique_ptr<host::Turn> take_turn();
 
 }  // namespace common
 

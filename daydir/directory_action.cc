@@ -121,6 +121,9 @@ void directory_action(DateLayout& layout, Text& message_text,
     log_message(message_text);
     if (option_in_tail("C")) {
       statement([&] { common::change_directory(directory_name); });
+      // The new directory stands in the starting one: a failure record
+      // from here on still goes to the log the run began.
+      values().log_name = "..\\DAYDIR.LOG";
     }
   }
   if (option_in_tail("L")) {

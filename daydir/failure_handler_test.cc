@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "common/test_support.h"
 #include "daydir/run_on_memory_host.h"
@@ -162,6 +163,18 @@ TEST_F(Handler, AFailingLogInsideTheHandlerEndsInTheUntrappedReport) {
             0U)
       << out;
   EXPECT_FALSE(host_.has_directory("C:\\WORK\\22MAR99"));
+}
+
+// After "C" the log's last write-out fails on a full disk: the handler's
+// record is for the log the run began, in the starting directory; nothing
+// is made inside the new directory.
+TEST_F(Handler, AfterCTheHandlerWritesToTheStartingDirectorysLog) {
+  host_.set_disk_free(0);
+  const std::string out = run("DDMONYY C L");
+  EXPECT_EQ(out.rfind("DAYDIR FAILURE:  Error Code 61\r\n", 0), 0U) << out;
+  EXPECT_EQ(host_.current(), "WORK\\22MAR99");
+  EXPECT_EQ(host_.file_names(),
+            std::vector<std::string>{"C:\\WORK\\DAYDIR.LOG"});
 }
 
 TEST_F(Handler, SupportAddressComesFromTheEnvironmentWhenSet) {

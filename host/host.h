@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -120,6 +121,17 @@ class Screen {
   virtual void flush() = 0;
 };
 
+// A turn taken in a directory (see `Host::take_turn`): while it lives, no
+// other program holds the turn of that directory. Destroying it gives the
+// turn back.
+class Turn {
+ public:
+  Turn() = default;
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+  virtual ~Turn() = default;
+};
+
 // The operating system. Not copyable; one instance per program run.
 class Host {
  public:
@@ -144,6 +156,10 @@ class Host {
                                     std::span<const std::uint8_t> buf) = 0;
   virtual Result<std::int64_t> seek(Handle h, std::int64_t offset,
                                     Whence whence) = 0;
+  // From now on every write on the handle lands at the end of the file as
+  // it stands at that moment, also when other programs lengthen it in
+  // between, and one write is never mixed with another program's write.
+  virtual Fault append_writes(Handle h) = 0;
   // Cuts the file at the current position (DOS: a write of zero bytes).
   virtual Fault truncate(Handle h) = 0;
   virtual Fault close(Handle h) = 0;
@@ -167,6 +183,13 @@ class Host {
   virtual Fault make_directory(std::string_view name) = 0;
   virtual Fault remove_directory(std::string_view name) = 0;
   virtual Fault change_directory(std::string_view name) = 0;
+
+  // Takes the turn of the current directory: waits, without a time limit,
+  // while another program holds it, then holds it until the returned turn
+  // is destroyed or the program ends (also when it is killed). Started
+  // programs do not hold it. Where the file system keeps no such turns, it
+  // returns at once with a turn that holds nothing.
+  virtual std::unique_ptr<Turn> take_turn() = 0;
 
   // ---- Date, time, environment, programs.
   virtual DateTime now() = 0;

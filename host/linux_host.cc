@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -122,6 +123,22 @@ Result<std::string> program_file(std::string_view path) {
   return {{}, t.fault};
 }
 
+// The turn of a directory: an exclusive lock on the directory itself,
+// through a descriptor opened for reading (no write permission needed,
+// nothing made in the directory). It goes with the descriptor, so a killed
+// program gives it back, and the descriptor is not inherited by started
+// programs.
+class DirectoryLock final : public Turn {
+ public:
+  explicit DirectoryLock(Descriptor dir) : dir_(std::move(dir)) {}
+
+ private:
+  Descriptor dir_;
+};
+
+// A turn that holds nothing: the file system keeps no locks.
+class NoTurn final : public Turn {};
+
 // A screen for a standard output that is not a terminal: nothing is drawn.
 class NullScreen final : public Screen {
  public:
@@ -179,6 +196,7 @@ class LinuxHost final : public Host {
                             std::span<const std::uint8_t> buf) override;
   Result<std::int64_t> seek(Handle h, std::int64_t offset,
                             Whence whence) override;
+  Fault append_writes(Handle h) override;
   Fault truncate(Handle h) override;
   Fault close(Handle h) override;
   bool is_device(Handle h) override;
@@ -191,6 +209,8 @@ class LinuxHost final : public Host {
   Fault make_directory(std::string_view name) override;
   Fault remove_directory(std::string_view name) override;
   Fault change_directory(std::string_view name) override;
+
+  std::unique_ptr<Turn> take_turn() override;
 
   DateTime now() override;
   std::vector<std::string> environment() override;
@@ -415,6 +435,18 @@ Result<std::int64_t> LinuxHost::seek(Handle h, std::int64_t offset,
   return {static_cast<std::int64_t>(pos), {}};
 }
 
+Fault LinuxHost::append_writes(Handle h) {
+  const int fd = fd_of(h);
+  if (fd < 0) {
+    return Fault::Code(kInvalidHandle);
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_APPEND) != 0) {
+    return fault_from_errno(errno, Missing::kFile, is_device(h));
+  }
+  return {};
+}
+
 Fault LinuxHost::truncate(Handle h) {
   const int fd = fd_of(h);
   if (fd < 0) {
@@ -580,6 +612,21 @@ Fault LinuxHost::change_directory(std::string_view name) {
     return fault_from_errno(errno, Missing::kPath);
   }
   return {};
+}
+
+std::unique_ptr<Turn> LinuxHost::take_turn() {
+  Descriptor dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) {
+    return std::make_unique<NoTurn>();
+  }
+  // A file system that refuses the lock (some network ones) gets the run
+  // without a turn, as if it ran alone.
+  while (::flock(dir.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      return std::make_unique<NoTurn>();
+    }
+  }
+  return std::make_unique<DirectoryLock>(std::move(dir));
 }
 
 DateTime LinuxHost::now() {

@@ -343,6 +343,9 @@ Result<std::size_t> MemoryHost::write(Handle h,
     return {0, Fault::Code(kAccessDenied)};
   }
   std::string& bytes = files_[of.path].bytes;
+  if (of.at_end) {
+    of.pos = bytes.size();
+  }
   const std::size_t end = of.pos + buf.size();
   const std::size_t growth = end > bytes.size() ? end - bytes.size() : 0;
   std::size_t n = buf.size();
@@ -357,6 +360,38 @@ Result<std::size_t> MemoryHost::write(Handle h,
               bytes.begin() + static_cast<std::ptrdiff_t>(of.pos));
   of.pos += n;
   return {n, {}};
+}
+
+Fault MemoryHost::append_writes(Handle h) {
+  const auto it = handles_.find(h);
+  if (it == handles_.end()) {
+    return Fault::Code(6);
+  }
+  it->second.at_end = true;
+  return {};
+}
+
+// A turn of the in-memory host: it marks the host while it lives.
+class MemoryHost::HeldTurn final : public Turn {
+ public:
+  explicit HeldTurn(MemoryHost& host) : host_(host) {}
+  ~HeldTurn() override { host_.turn_dir_.reset(); }
+  HeldTurn(const HeldTurn&) = delete;
+  HeldTurn& operator=(const HeldTurn&) = delete;
+
+ private:
+  MemoryHost& host_;
+};
+
+std::unique_ptr<Turn> MemoryHost::take_turn() {
+  // One program runs on this host: a turn is never waited for, and a
+  // second one while the first is held is a mistake of the program.
+  if (turn_dir_) {
+    return nullptr;
+  }
+  ++turns_taken_;
+  turn_dir_ = cwd_;
+  return std::make_unique<HeldTurn>(*this);
 }
 
 Result<std::int64_t> MemoryHost::seek(Handle h, std::int64_t offset,

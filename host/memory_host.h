@@ -133,6 +133,13 @@ class MemoryHost final : public Host {
   }
   // Number of write calls made, to see how output is buffered.
   [[nodiscard]] int writes() const { return writes_; }
+  // Turns taken so far, and whether one is held now (and in which
+  // directory).
+  [[nodiscard]] int turns_taken() const { return turns_taken_; }
+  [[nodiscard]] bool turn_held() const { return turn_dir_.has_value(); }
+  [[nodiscard]] const std::optional<std::string>& turn_directory() const {
+    return turn_dir_;
+  }
 
   // ---- Host.
   std::string command_tail() override { return tail_; }
@@ -143,6 +150,7 @@ class MemoryHost final : public Host {
                             std::span<const std::uint8_t> buf) override;
   Result<std::int64_t> seek(Handle h, std::int64_t offset,
                             Whence whence) override;
+  Fault append_writes(Handle h) override;
   Fault truncate(Handle h) override;
   Fault close(Handle h) override;
   bool is_device(Handle h) override;
@@ -154,6 +162,7 @@ class MemoryHost final : public Host {
   Fault make_directory(std::string_view name) override;
   Fault remove_directory(std::string_view name) override;
   Fault change_directory(std::string_view name) override;
+  std::unique_ptr<Turn> take_turn() override;
   DateTime now() override { return clock_; }
   std::vector<std::string> environment() override { return env_; }
   Fault run_program(std::string_view path, std::string_view tail) override;
@@ -180,7 +189,9 @@ class MemoryHost final : public Host {
     std::size_t pos = 0;
     OpenMode mode = OpenMode::kRead;
     bool device = false;
+    bool at_end = false;  // every write lands at the end of the file
   };
+  class HeldTurn;
 
   [[nodiscard]] std::optional<Fault> injected(
       Call call, const std::string& path,
@@ -225,6 +236,8 @@ class MemoryHost final : public Host {
   std::vector<RunCall> runs_;
   int finished_ = 0;
   int writes_ = 0;
+  int turns_taken_ = 0;
+  std::optional<std::string> turn_dir_;
 };
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include "txtswap/run_flow.h"
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "common/errors.h"
@@ -79,8 +80,13 @@ void main_routine() {
   st.tail = common::trim_leading(common::trim_trailing(common::command_tail()));
   st.first_blank = find_text(st.tail, " ");
   st.second_blank = find_text(st.first_blank + 1, st.tail, " ");
+  // Runs started in one directory share "~txtswap.tmp": each holds the
+  // directory's turn from before its copy is made until the copy is
+  // deleted, or until the error report has ended the run.
+  std::unique_ptr<host::Turn> turn;
   if (!st.tail.empty()) {
     st.file_name = common::left_text(st.tail, st.first_blank - 1);
+    turn = common::take_turn();
     copy_target(st.file_name);
   }
   if (find_text(upper_text(st.tail), "/REMBLANK") != 0) {

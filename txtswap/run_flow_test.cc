@@ -62,6 +62,40 @@ TEST_F(RunFlowTest, NothingIsRunWithoutAFileNameOrForARefusedName) {
   EXPECT_TRUE(host_.runs().empty());
 }
 
+// The directory's turn covers the copy's whole life: taken before the
+// copy, held through the rewrite, given back at the end of the run, also
+// one that ends in the error report (the copy left behind). A run that
+// makes no copy takes no turn.
+TEST_F(RunFlowTest, TheCopyIsMadeAndUsedOnlyWhileTheTurnIsHeld) {
+  bool held_while_copying = false;
+  const auto copy = host_.on_run;
+  host_.on_run = [&](std::string_view path, std::string_view tail) {
+    held_while_copying =
+        host_.turn_held() && host_.turn_directory() == std::string("WORK");
+    return copy(path, tail);
+  };
+  const struct {
+    std::string tail;
+    int turns;
+  } cases[] = {
+      {"LOGIN.BAT A B", 1},
+      {"LOGIN.BAT /REMBLANK", 1},
+      {"MISSING.BAT A B", 1},  // the report, the copy never made
+      {"LOGIN.BAT A", 1},      // error 5 after the copy
+      {"LOGIN.BAT", 0},        // error 5 before it
+      {"", 0},                 // the help screen, no copy
+  };
+  for (const auto& c : cases) {
+    host_.add_file("C:\\WORK\\LOGIN.BAT", "a\r\n\r\nb\r\n");
+    held_while_copying = false;
+    const int before = host_.turns_taken();
+    run(c.tail);
+    EXPECT_EQ(host_.turns_taken() - before, c.turns) << c.tail;
+    EXPECT_EQ(held_while_copying, c.turns == 1) << c.tail;
+    EXPECT_FALSE(host_.turn_held()) << c.tail;
+  }
+}
+
 TEST_F(RunFlowTest, WildcardsReachTheCopyCommand) {
   run("*.BAT A B");
   ASSERT_EQ(host_.runs().size(), 1U);
