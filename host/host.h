@@ -209,7 +209,8 @@ class Host {
   // is waiting it returns nothing after at most a short pause, so that a
   // loop around it does not keep a processor busy.
   virtual std::optional<std::string> poll_key() = 0;
-  // One byte of redirected standard input; nothing at its end.
+  // One byte of redirected standard input, read on its own so that what
+  // follows is left for the next reader; nothing at its end.
   virtual std::optional<std::uint8_t> read_stdin_byte() = 0;
   // Throws away keys already typed.
   virtual void discard_keys() = 0;

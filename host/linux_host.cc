@@ -37,7 +37,6 @@ namespace host {
 namespace {
 
 constexpr std::size_t kOutputBufferSize = std::size_t{64} * 1024;
-constexpr std::size_t kInputBufferSize = 4096;
 constexpr long kPauseNanoseconds = 100'000'000;  // 100 ms
 constexpr int kPollMilliseconds = 100;
 constexpr const char* kCwdFileVariable = "DAYDIR_CWD_FILE";
@@ -245,8 +244,6 @@ class LinuxHost final : public Host {
   std::string output_;
   // Bytes written to files since the disk was last asked to start on them.
   std::size_t written_since_write_back_ = 0;
-  std::vector<std::uint8_t> input_;
-  std::size_t input_pos_ = 0;
   bool stdout_console_;
   bool stdin_console_;
   std::unique_ptr<Terminal> terminal_;
@@ -742,20 +739,19 @@ std::optional<std::string> LinuxHost::poll_key() {
   return std::string(1, static_cast<char>(*byte));
 }
 
+// Exactly one byte is read, never more: a script that feeds keys to several
+// programs in turn leaves the rest of its input to the next reader, from a
+// pipe and from a file alike.
 std::optional<std::uint8_t> LinuxHost::read_stdin_byte() {
-  if (input_pos_ >= input_.size()) {
-    input_.resize(kInputBufferSize);
-    ssize_t n = 0;
-    do {
-      n = ::read(STDIN_FILENO, input_.data(), input_.size());
-    } while (n < 0 && errno == EINTR);
-    input_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    input_pos_ = 0;
-    if (input_.empty()) {
-      return std::nullopt;
-    }
+  unsigned char byte = 0;
+  ssize_t n = 0;
+  do {
+    n = ::read(STDIN_FILENO, &byte, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n != 1) {
+    return std::nullopt;
   }
-  return input_[input_pos_++];
+  return byte;
 }
 
 void LinuxHost::discard_keys() {
