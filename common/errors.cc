@@ -119,6 +119,7 @@ std::string hex4(std::uintptr_t v) {
 
 [[noreturn]] void report(std::uint16_t number, std::uintptr_t address) {
   Runtime& rt = runtime();
+  flush_gathered();
   rt.errors.current = number;
   rt.errors.handler_running = true;  // nothing is trapped from here on
   rt.errors.reporting = true;
@@ -175,6 +176,10 @@ void raise_error(std::uint16_t number) {
   if (es.reporting) {
     throw FailureWhileReporting{};
   }
+  // What the files hold is up to date before a handler or the report acts
+  // on the error; a gathered block that fails now raises at its channel's
+  // next write-out or close.
+  flush_gathered();
   es.current = number;
   if (number > 255 || es.handler == nullptr || es.handler_running) {
     report(number, address);

@@ -96,7 +96,7 @@ void put(Channel& channel, std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t room = kChannelBuffer - channel.fill;
     const std::size_t k = std::min(room, bytes.size());
-    std::memcpy(channel.buffer.data() + channel.fill, bytes.data(), k);
+    std::memcpy(channel.window() + channel.fill, bytes.data(), k);
     channel.fill += k;
     bytes.remove_prefix(k);
     if (channel.fill == kChannelBuffer) {
@@ -200,7 +200,7 @@ void write_line(int number, const Text& t) {
   if (channel.fill + bytes.size() + 2 <
       static_cast<std::size_t>(kChannelBuffer)) {
     // The line and its end fit with room to spare: no write-out is due.
-    std::uint8_t* at = channel.buffer.data() + channel.fill;
+    std::uint8_t* at = channel.window() + channel.fill;
     std::memcpy(at, bytes.data(), bytes.size());
     at[bytes.size()] = kCarriageReturn;
     at[bytes.size() + 1] = kLineFeed;

@@ -235,6 +235,9 @@ void open_channel_on(const Text& name, int number, ChannelMode mode) {
     }
   }
 
+  // A file being written may be the one opened here: what was written to it
+  // reaches the system first.
+  flush_gathered();
   Handle opened = -1;
   switch (mode) {
     case ChannelMode::kInput:

@@ -1,7 +1,9 @@
 // The channel table and closing: finding an open channel, writing out an
-// output buffer, and closing one channel or all of them.
+// output buffer (gathered into bigger blocks for a disk file), and closing
+// one channel or all of them.
 #include "common/files.h"
 
+#include <cstring>
 #include <span>
 
 #include "common/channel_table.h"
@@ -58,7 +60,53 @@ void raise_transfer_error(const host::Fault& fault, bool device) {
   raise_error(is_sharing_violation(fault) ? 70 : 75);
 }
 
+namespace {
+
+// Hands the gathered write-outs to the system; the bytes of the 512-byte
+// buffer move to the start. The failure comes back (nothing on success);
+// the channel is left as it is then.
+std::optional<std::pair<host::Fault, int>> send_gathered(Channel& channel) {
+  if (channel.gathered == 0) {
+    return std::nullopt;
+  }
+  const auto written = the_host().write(
+      channel.handle, std::span(channel.buffer.data(), channel.gathered));
+  if (!written.ok()) {
+    return std::pair(written.fault, 0);
+  }
+  if (written.value < channel.gathered) {
+    return std::pair(host::Fault{}, channel.device ? 57 : 61);
+  }
+  std::memmove(channel.buffer.data(), channel.window(), channel.fill);
+  channel.gathered = 0;
+  return std::nullopt;
+}
+
+// A failure kept from a gathered block handed on earlier closes the
+// channel now, with its error.
+void raise_kept_failure(Channel& channel) {
+  if (channel.failed) {
+    const auto [fault, error] = *channel.failed;
+    fail_write_out(channel, fault, error);
+  }
+}
+
+}  // namespace
+
+void ChannelBuffer::grow(std::size_t n, std::size_t keep) {
+  if (n <= size_) {
+    return;
+  }
+  auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+  if (keep > 0) {
+    std::memcpy(bigger.get(), bytes_.get(), keep);
+  }
+  bytes_ = std::move(bigger);
+  size_ = n;
+}
+
 void write_out(Channel& channel) {
+  raise_kept_failure(channel);
   host::Host& host = the_host();
   if (channel.empty_pending) {
     // The file opened by `open_output` is emptied only now.
@@ -71,15 +119,39 @@ void write_out(Channel& channel) {
   if (channel.fill == 0) {
     return;
   }
-  const auto written = host.write(
-      channel.handle, std::span(channel.buffer.data(), channel.fill));
-  if (!written.ok()) {
-    fail_write_out(channel, written.fault, 0);
+  if (channel.device || !channel.written_out) {
+    // A device takes each write-out as it comes; so does a file for its
+    // first one, which shows at once whether the file can be written.
+    const auto written =
+        host.write(channel.handle, std::span(channel.window(), channel.fill));
+    if (!written.ok()) {
+      fail_write_out(channel, written.fault, 0);
+    }
+    if (written.value < channel.fill) {
+      fail_write_out(channel, {}, channel.device ? 57 : 61);
+    }
+    channel.fill = 0;
+    channel.written_out = true;
+    return;
   }
-  if (written.value < channel.fill) {
-    fail_write_out(channel, {}, channel.device ? 57 : 61);
-  }
+  // Later write-outs of a disk file are gathered into one block.
+  channel.gathered += channel.fill;
   channel.fill = 0;
+  if (channel.gathered + kChannelBuffer > kGatherBlock) {
+    if (const auto failure = send_gathered(channel)) {
+      fail_write_out(channel, failure->first, failure->second);
+    }
+  } else {
+    channel.buffer.grow(kGatherBlock, channel.gathered);
+  }
+}
+
+void flush_gathered() {
+  for (auto& slot : runtime().channels.open) {
+    if (slot && slot->mode != ChannelMode::kInput && !slot->failed) {
+      slot->failed = send_gathered(*slot);
+    }
+  }
 }
 
 void close_channel(int number) {
@@ -89,6 +161,9 @@ void close_channel(int number) {
   }
   if (channel->mode != ChannelMode::kInput) {
     write_out(*channel);
+    if (const auto failure = send_gathered(*channel)) {
+      fail_write_out(*channel, failure->first, failure->second);
+    }
   }
   const bool device = channel->device;
   const host::Fault closed = the_host().close(channel->handle);

@@ -8,8 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
@@ -22,7 +24,39 @@ inline constexpr std::size_t kFullNameLimit = 129;
 inline constexpr int kFirstChannel = 1;
 inline constexpr int kLastChannel = 255;
 
+// Output channels on a disk file hand their write-outs on in blocks of up
+// to this many bytes: the first write-out of a channel goes to the file at
+// once, later ones are gathered and reach the file when the block is full,
+// when the channel closes, and before the program opens or deletes a file,
+// starts a child or raises an error.
+inline constexpr std::size_t kGatherBlock = std::size_t{256} * 1024;
+
 enum class ChannelMode : std::uint8_t { kInput, kOutput, kAppend };
+
+// The bytes of a channel's buffer. Made without setting them first: an
+// input block of 64 KiB is filled by the reads, and a small file's run
+// touches only the pages its bytes lie on.
+class ChannelBuffer {
+ public:
+  // A fresh buffer of n bytes; the old bytes are gone.
+  void resize(std::size_t n) {
+    bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    size_ = n;
+  }
+  // Room for n bytes with the first `keep` bytes kept.
+  void grow(std::size_t n, std::size_t keep);
+  [[nodiscard]] std::uint8_t* data() { return bytes_.get(); }
+  [[nodiscard]] const std::uint8_t* data() const { return bytes_.get(); }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] std::uint8_t* begin() { return bytes_.get(); }
+  [[nodiscard]] std::uint8_t* end() { return bytes_.get() + size_; }
+  std::uint8_t& operator[](std::size_t i) { return bytes_[i]; }
+  const std::uint8_t& operator[](std::size_t i) const { return bytes_[i]; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t size_ = 0;
+};
 
 struct Channel {
   int number = 0;
@@ -30,14 +64,25 @@ struct Channel {
   std::string full_name;
   host::Handle handle = -1;
   bool device = false;
-  // Output: 512 bytes, written out when full. Input: one block of the file
-  // (a disk file is read in bigger blocks than 512 bytes; what a program
-  // sees does not depend on the block size).
-  std::vector<std::uint8_t> buffer;
-  std::size_t fill = 0;        // bytes held in the buffer
+  // Output: 512 bytes, written out when full, from `gathered` on; the
+  // write-outs gathered before them are at its start. Input: one block of
+  // the file (a disk file is read in bigger blocks than 512 bytes; what a
+  // program sees does not depend on the block size).
+  ChannelBuffer buffer;
+  std::size_t fill = 0;        // bytes held in the 512-byte buffer
   std::size_t pos = 0;         // input: the next byte to take
   bool more_data = true;       // input only
   bool empty_pending = false;  // output only
+  // Output only: bytes of earlier write-outs not yet handed to the system,
+  // whether a write-out has gone out yet, and the failure of a gathered
+  // block handed on outside a write-out, which the next write-out or the
+  // close raises (error: 61 or 57 for a short write, else 0 and a fault).
+  std::size_t gathered = 0;
+  bool written_out = false;
+  std::optional<std::pair<host::Fault, int>> failed;
+
+  // Where the 512-byte buffer of an output channel starts.
+  [[nodiscard]] std::uint8_t* window() { return buffer.data() + gathered; }
 };
 
 // The open channels of a program, by number (slot 0 is never used).
@@ -71,6 +116,9 @@ bool at_end(int number);
 void write_line(int number, const Text& t);
 void close_channel(int number);
 void close_all();
+// Hands the gathered write-outs of every output channel to the system. A
+// failure is kept for the channel's next write-out or close.
+void flush_gathered();
 void delete_files(const Text& name);
 
 }  // namespace common

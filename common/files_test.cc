@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/errors.h"
+#include "common/system.h"
 #include "common/test_support.h"
 
 namespace common {
@@ -174,10 +178,103 @@ TEST_F(Files, OutputReachesTheFileIn512ByteWriteOuts) {
 TEST_F(Files, LongLineIsWrittenOutWhole) {
   open_output("A.TXT", 1);
   write_line(1, Text(std::string(1500, 'z')));
-  EXPECT_EQ(host_.writes(), 2);
-  EXPECT_EQ(contents().size(), 1024U);
+  // The first write-out reaches the file; the second is gathered.
+  EXPECT_EQ(host_.writes(), 1);
+  EXPECT_EQ(contents().size(), 512U);
   close_all();
+  EXPECT_EQ(host_.writes(), 2);
   EXPECT_EQ(contents(), std::string(1500, 'z') + "\r\n");
+}
+
+// Lines of 510 bytes and their ends: each line is one write-out.
+void write_blocks(int number, std::size_t count) {
+  const Text line(std::string(kChannelBuffer - 2, 'g'));
+  for (std::size_t i = 0; i < count; ++i) {
+    write_line(number, line);
+  }
+}
+
+constexpr std::size_t kOut = kChannelBuffer;
+constexpr std::size_t kBlockOuts = kGatherBlock / kOut;  // write-outs a block
+
+TEST_F(Files, LaterWriteOutsReachTheFileInGatheredBlocks) {
+  host_.add_file(kFile, "OLD CONTENTS");
+  open_output("A.TXT", 1);
+  write_blocks(1, 1 + kBlockOuts - 1);
+  EXPECT_EQ(host_.writes(), 1);
+  EXPECT_EQ(contents().size(), kOut);
+  write_blocks(1, 1);  // the block is full
+  EXPECT_EQ(host_.writes(), 2);
+  EXPECT_EQ(contents().size(), kOut + kGatherBlock);
+  write_blocks(1, 3);
+  write_line(1, Text("END"));
+  close_channel(1);
+  EXPECT_EQ(host_.writes(), 3);
+  EXPECT_EQ(contents().size(), kOut * (kBlockOuts + 4) + 5);
+  EXPECT_EQ(contents().substr(contents().size() - 9), "gg\r\nEND\r\n");
+  // A device takes every write-out as it comes.
+  open_output("NUL", 1);
+  write_blocks(1, 4);
+  EXPECT_EQ(host_.writes(), 3 + 4);
+  close_channel(1);
+}
+
+TEST_F(Files, DiskFullInsideAGatheredBlock) {
+  const std::size_t room = kOut + 1000;
+  host_.set_disk_free(room);
+  open_output("A.TXT", 1);
+  write_blocks(1, kBlockOuts);
+  EXPECT_EQ(contents().size(), kOut);
+  EXPECT_EQ(error_of([] { write_blocks(1, 1); }), 61);
+  EXPECT_EQ(host_.open_handles(), 0);
+  // The file holds what fit, byte for byte.
+  std::string line(kOut - 2, 'g');
+  line += "\r\n";
+  EXPECT_EQ(contents(), (line + line + line).substr(0, room));
+  EXPECT_EQ(error_of([] { write_line(1, Text("X")); }), 52);
+  // Found at the close: the block there does not fit either.
+  host_.set_disk_free(kOut + 10);
+  open_output("B.TXT", 1);
+  write_blocks(1, 3);
+  EXPECT_EQ(error_of([] { close_channel(1); }), 61);
+  EXPECT_EQ(contents("C:\\WORK\\B.TXT").size(), kOut + 10);
+  EXPECT_EQ(host_.open_handles(), 0);
+}
+
+// Before the program opens a file, starts a child or raises an error, the
+// gathered write-outs reach the file; the 512-byte buffer stays unwritten.
+// A failure then is raised at the channel's next write-out or close.
+TEST_F(Files, GatheredWriteOutsReachTheFileBeforeOtherSteps) {
+  host_.add_file("C:\\WORK\\B.TXT", "B\r\n");
+  host_.on_run = [](std::string_view, std::string_view) { return Fault{}; };
+  const std::vector<std::pair<const char*, void (*)()>> steps = {
+      {"open", [] { open_input("B.TXT", 2); }},
+      {"child", [] { run_command(Text("COPY A.TXT C.TXT")); }},
+      {"error", [] { (void)error_of([] { raise_error(53); }); }},
+  };
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    host_.clear_faults();
+    open_output("A.TXT", 1);
+    write_blocks(1, 3);
+    write_line(1, Text("PART"));
+    EXPECT_EQ(contents().size(), kOut);
+    step();
+    EXPECT_EQ(contents().size(), 3 * kOut);
+    close_all();
+    EXPECT_EQ(contents().size(), 3 * kOut + 6);
+
+    open_output("A.TXT", 1);
+    write_blocks(1, 3);
+    host_.fail(Call::kWrite, Fault::Crit(Critical::kNotReady));
+    step();
+    host_.clear_faults();
+    write_line(1, Text("MORE"));  // no write-out due yet
+    EXPECT_EQ(error_of([] { write_blocks(1, 1); }), 71);
+    EXPECT_EQ(contents().size(), kOut);
+    close_all();
+    EXPECT_EQ(host_.open_handles(), 0);
+  }
 }
 
 TEST_F(Files, OutputClosedWithoutLinesLeavesTheFileEmpty) {

@@ -166,6 +166,8 @@ void run_command(const Text& command) {
       command.empty() ? std::string() : "/C " + std::string(command.view());
   const std::string path = interpreter_path();
 
+  // The child sees every byte written to the files so far.
+  flush_gathered();
   hand_over_screen();
   const host::Fault fault = the_host().run_program(path, tail);
   take_back_screen();

@@ -129,27 +129,38 @@ TEST(FullDisk, CopyThatCannotBeFinishedLeavesTheTargetUntouched) {
 
 // The copy fits but the rewritten text, four times as long, does not: the
 // report is Disk Full with the line for error 61, and the copy still holds
-// the whole original text.
+// the whole original text. On the small disk the target fills inside its
+// first gathered block of write-outs, on the larger one inside a later one;
+// either way the target holds rewritten text, as much as fit.
 TEST(FullDisk, RewriteThatFillsTheDiskKeepsTheWholeCopy) {
-  e2e::Scratch dir;
-  SmallDisk disk(dir.path() / "disk", "128k");
-  if (!disk.mounted()) {
-    GTEST_SKIP() << "need root: tmpfs mounts";
+  struct Case {
+    const char* disk;
+    int lines;
+  };
+  for (const Case& c : {Case{"128k", 4000}, Case{"2m", 60000}}) {
+    SCOPED_TRACE(c.disk);
+    e2e::Scratch dir;
+    SmallDisk disk(dir.path() / "disk", c.disk);
+    if (!disk.mounted()) {
+      GTEST_SKIP() << "need root: tmpfs mounts";
+    }
+    std::string text;
+    std::string rewritten;
+    for (int i = 0; i < c.lines; ++i) {
+      text += "aaaaaaaa\r\n";
+      rewritten += std::string(32, 'A') + "\r\n";
+    }
+    write_file(disk.path() / "T.TXT", text);
+    const e2e::Run r =
+        run_program(disk.path(), "txtswap", {"T.TXT", "A", "AAAA"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, report("Disk Full", "61"));
+    EXPECT_EQ(read_file(disk.path() / kCopy), text);
+    const std::string target = read_file(disk.path() / "T.TXT");
+    EXPECT_GT(target.size(), 0U);
+    EXPECT_LT(target.size(), rewritten.size());
+    EXPECT_TRUE(rewritten.starts_with(target));
   }
-  std::string text;
-  for (int i = 0; i < 4000; ++i) {
-    text += "aaaaaaaa\r\n";
-  }
-  write_file(disk.path() / "T.TXT", text);
-  const e2e::Run r =
-      run_program(disk.path(), "txtswap", {"T.TXT", "A", "AAAA"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, report("Disk Full", "61"));
-  EXPECT_EQ(read_file(disk.path() / kCopy), text);
-  // What reached the target is rewritten text, nothing else.
-  const std::string target = read_file(disk.path() / "T.TXT");
-  EXPECT_LT(target.size(), 4 * text.size());
-  EXPECT_EQ(target.find('a'), std::string::npos);
 }
 
 // ---- A read-only file system under each program.
