@@ -57,9 +57,13 @@ std::uint16_t denied_error(const Fault& f) {
 }
 
 // Creating the file for output or append; the refusals of a creation,
-// `other` for those not named (67 for output, 75 for append).
-Handle create(const std::string& name, std::uint16_t other) {
-  const auto made = the_host().create_file(name);
+// `other` for those not named (67 for output, 75 for append). A file made
+// for appending is opened as it is when another program has made it in the
+// meantime, never emptied.
+Handle create(const std::string& name, std::uint16_t other,
+              bool keep_existing = false) {
+  const auto made = keep_existing ? the_host().open_or_create_file(name)
+                                  : the_host().create_file(name);
   if (made.ok()) {
     return made.value;
   }
@@ -111,7 +115,9 @@ Handle open_for_append(const std::string& name) {
   }
   const Fault& f = opened.fault;
   if (f.code == host::kFileNotFound) {
-    return create(name, 75);
+    // Programs appending at once may find the file missing together: none
+    // empties what another has made and written meanwhile.
+    return create(name, 75, true);
   }
   if (f.code == host::kPathNotFound) {
     raise_error(76);

@@ -150,6 +150,10 @@ class Host {
   virtual Result<Handle> open_file(std::string_view path, OpenMode mode) = 0;
   // Creates a file with ordinary attributes, or empties an existing one.
   virtual Result<Handle> create_file(std::string_view path) = 0;
+  // Opens a file for reading and writing, making it with ordinary
+  // attributes when it does not exist; a file that exists, also one that
+  // another program has just made, keeps what it holds.
+  virtual Result<Handle> open_or_create_file(std::string_view path) = 0;
   virtual Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) = 0;
   // Fewer bytes written than given means the disk is full.
   virtual Result<std::size_t> write(Handle h,

@@ -190,6 +190,7 @@ class LinuxHost final : public Host {
 
   Result<Handle> open_file(std::string_view path, OpenMode mode) override;
   Result<Handle> create_file(std::string_view path) override;
+  Result<Handle> open_or_create_file(std::string_view path) override;
   Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) override;
   Result<std::size_t> write(Handle h,
                             std::span<const std::uint8_t> buf) override;
@@ -354,6 +355,36 @@ Result<Handle> LinuxHost::create_file(std::string_view path) {
   }
   const int fd =
       ::open(host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return {-1, fault_from_errno(errno, Missing::kPath)};
+  }
+  return adopt(fd);
+}
+
+Result<Handle> LinuxHost::open_or_create_file(std::string_view path) {
+  const auto t = locate(path);
+  if (!t.ok()) {
+    return {-1, t.fault};
+  }
+  if (t.value.entry && stat_of(t.value.host_path())) {
+    return open_file(path, OpenMode::kReadWrite);
+  }
+  if (is_null_device(t.value.component)) {
+    return adopt(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  }
+  // Missing (or a link to nothing yet): made without emptying, so that a
+  // file another program makes at the same moment keeps its bytes.
+  std::string host_path;
+  if (t.value.entry) {
+    host_path = t.value.host_path();
+  } else {
+    const auto name = dos_name_of(t.value.component);
+    if (!name) {
+      return {-1, Fault::Code(kPathNotFound)};
+    }
+    host_path = join_host(t.value.dir, *name);
+  }
+  const int fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     return {-1, fault_from_errno(errno, Missing::kPath)};
   }

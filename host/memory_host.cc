@@ -302,6 +302,17 @@ Result<Handle> MemoryHost::create_file(std::string_view path) {
   return {h, {}};
 }
 
+Result<Handle> MemoryHost::open_or_create_file(std::string_view path) {
+  const auto r = resolve_for(Call::kCreate, path);
+  if (!r.ok()) {
+    return {-1, r.fault};
+  }
+  if (!is_device_name(r.value) && files_.count(r.value) != 0) {
+    return open_file(path, OpenMode::kReadWrite);
+  }
+  return create_file(path);
+}
+
 Result<std::size_t> MemoryHost::read(Handle h, std::span<std::uint8_t> buf) {
   const auto it = handles_.find(h);
   if (it == handles_.end()) {

@@ -145,6 +145,7 @@ class MemoryHost final : public Host {
   std::string command_tail() override { return tail_; }
   Result<Handle> open_file(std::string_view path, OpenMode mode) override;
   Result<Handle> create_file(std::string_view path) override;
+  Result<Handle> open_or_create_file(std::string_view path) override;
   Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) override;
   Result<std::size_t> write(Handle h,
                             std::span<const std::uint8_t> buf) override;

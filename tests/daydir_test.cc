@@ -184,6 +184,35 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"/C", "19990322", "20020305"},
                       NameCase{"yymmdd", "990322", "020305"}));
 
+// A host clock outside 1980 to 2099: the year is written as its own
+// digits, in the name and in the log's stamp.
+TEST_F(Daydir, YearsOutsideTheSystemsRangeAreTheirOwnDigits) {
+  const struct {
+    std::string when;
+    std::string tail;
+    std::string name;
+    std::string stamp;
+  } cases[] = {
+      {"2100-01-01 08:00:00", "L", "21000101", "01-01-2100 08:00:00 "},
+      {"2150-06-01 08:00:00", "YYMMDD L", "500601", "06-01-2150 08:00:00 "},
+      {"1970-01-02 08:00:00", "L", "19700102", "01-02-1970 08:00:00 "},
+  };
+  for (const auto& c : cases) {
+    const fs::path here = dir_.path() / c.name.substr(0, 4);
+    fs::create_directory(here);
+    e2e::RunOptions options;
+    options.cwd = here;
+    EXPECT_EQ(daydir({c.tail}, c.when, options).out, "") << c.when;
+    EXPECT_EQ(entries(here), (std::vector<std::string>{c.name, "DAYDIR.LOG"}))
+        << c.when;
+    EXPECT_EQ(e2e::read_file(here / "DAYDIR.LOG"),
+              c.stamp + "Attempting to create directory '" + c.name + "'\r\n" +
+                  c.stamp + "Directory '" + c.name +
+                  "' successfully created\r\n")
+        << c.when;
+  }
+}
+
 TEST_F(Daydir, SeveralArgumentsAreOneTailJoinedByBlanks) {
   EXPECT_EQ(out({"YY", "MM", "DD"}), "");
   EXPECT_TRUE(is_dir("992222"));

@@ -127,6 +127,31 @@ TEST(FullDisk, CopyThatCannotBeFinishedLeavesTheTargetUntouched) {
   }
 }
 
+// DAYDIR with C and L on a full disk: the directory is made and entered,
+// the log's last write-out fails (61), and the failure goes to the log of
+// the starting directory; nothing is created inside the new directory.
+TEST(FullDisk, DaydirAfterCKeepsItsLogInTheStartingDirectory) {
+  e2e::Scratch dir;
+  SmallDisk disk(dir.path() / "disk", "64k");
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+  }
+  write_file(disk.path() / "FILL", std::string(std::size_t{128} << 10U, 'x'));
+  e2e::RunOptions options;
+  options.cwd = disk.path();
+  options.env["DAYDIR_CWD_FILE"] = (dir.path() / "cwd").string();
+  options.prefix = {"timeout", "-s", "KILL", "20"};
+  const e2e::Run r = e2e::run(e2e::program("daydir"), {"DDMONYY C L"}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("DAYDIR FAILURE:  Error Code 61\r\n", 0), 0U) << r.out;
+  std::vector<std::string> made = entries(disk.path());
+  ASSERT_EQ(made.size(), 3U);  // the new directory, DAYDIR.LOG and FILL
+  EXPECT_EQ(made[1], "DAYDIR.LOG");
+  EXPECT_EQ(read_file(dir.path() / "cwd"),
+            (disk.path() / made[0]).string() + "\n");
+  EXPECT_EQ(entries(disk.path() / made[0]), std::vector<std::string>{});
+}
+
 // The copy fits but the rewritten text, four times as long, does not: the
 // report is Disk Full with the line for error 61, and the copy still holds
 // the whole original text. On the small disk the target fills inside its
