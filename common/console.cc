@@ -15,8 +15,7 @@ namespace common {
 
 namespace {
 
-constexpr int kTextAreaBottom = 24;  // rows 1 to 24 scroll
-constexpr int kLastRow = 25;         // reached only through `set_row`
+constexpr int kLastRow = 25;  // reached only through `set_row`
 constexpr int kTabStop = 8;
 
 Console& con() { return runtime().console; }

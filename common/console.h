@@ -12,6 +12,10 @@
 
 namespace common {
 
+// Rows 1 to kTextAreaBottom form the text area that scrolls; the row below
+// it stays.
+inline constexpr int kTextAreaBottom = 24;
+
 // The one console of a program.
 struct Console {
   int row = 1;     // 1 to 25
@@ -44,7 +48,9 @@ void print_using(const Text& picture,
                  std::initializer_list<std::int32_t> numbers);
 void set_colour(int foreground);
 void set_row(int row);
-// The next key press if one is waiting, else the empty text; never waits.
+// The next key press if one is waiting, else the empty text after at most
+// the host's short pause. With standard input redirected, its next byte as
+// the key; at its end the program ends.
 Text wait_key();
 
 // Waits for one key press by calling `wait_key` until it is not empty.

@@ -429,7 +429,8 @@ TEST_F(Files, RefusedOpens) {
       {"create other app", open_append, "NEW.TXT", Call::kCreate, too_many, 75},
       {"create protected", open_output, "NEW.TXT", Call::kCreate,
        Fault::Crit(Critical::kWriteProtected), 70},
-      {"append seek", open_append, "A.TXT", Call::kSeek, Fault::Code(0x19), 63},
+      {"append seek", open_append, "A.TXT", Call::kSeek,
+       Fault::Code(host::kSeekError), 63},
       {"append read", open_append, "A.TXT", Call::kRead, denied, 75},
   };
   for (const OpenCase& c : cases) {

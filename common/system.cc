@@ -16,7 +16,6 @@ namespace common {
 
 namespace {
 
-constexpr int kTextAreaBottom = 24;
 constexpr std::string_view kComspecEntry = "COMSPEC=";
 constexpr std::string_view kDefaultInterpreter = "\\COMMAND.COM";
 

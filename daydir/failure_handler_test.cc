@@ -95,7 +95,8 @@ TEST_F(Handler, AllNumbersTakenGivesTheMaximumLinesAndCreatesNothing) {
     host_.add_directory("C:\\WORK\\22MAR99." + digits);
   }
   EXPECT_EQ(run("DDMONYY F L"), kMaximumLines);
-  EXPECT_FALSE(host_.has_directory("C:\\WORK\\22MAR99.1000"));
+  // Nothing more was made: the 1000 directories and the log.
+  EXPECT_EQ(host_.names_in("C:\\WORK").size(), 1001U);
   EXPECT_EQ(log(), kAttempt + kStamp +
                        "The maximum number of date directories have already "
                        "been created using the\r     currently specified date "

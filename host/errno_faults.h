@@ -9,11 +9,6 @@
 
 namespace host {
 
-// DOS's seek error, for a position before the start of a file.
-inline constexpr std::uint16_t kSeekError = 25;
-// DOS's invalid handle.
-inline constexpr std::uint16_t kInvalidHandle = 6;
-
 // What a missing entry (ENOENT) means for the call that met it: the file
 // itself (2, file not found) or the directory being worked on (3, path not
 // found).

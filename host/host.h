@@ -21,11 +21,14 @@ inline constexpr std::uint16_t kFileNotFound = 2;
 inline constexpr std::uint16_t kPathNotFound = 3;
 inline constexpr std::uint16_t kTooManyOpenFiles = 4;
 inline constexpr std::uint16_t kAccessDenied = 5;
+inline constexpr std::uint16_t kInvalidHandle = 6;
 inline constexpr std::uint16_t kInsufficientMemory = 8;
 inline constexpr std::uint16_t kBadFormat = 11;
 inline constexpr std::uint16_t kInvalidDrive = 15;
-inline constexpr std::uint16_t kCurrentDirectory =
-    16;  // removing the current directory
+// Removing the current directory (or one that holds it).
+inline constexpr std::uint16_t kCurrentDirectory = 16;
+// A position before the start of a file.
+inline constexpr std::uint16_t kSeekError = 25;
 inline constexpr std::uint16_t kSharingViolation = 32;
 inline constexpr std::uint16_t kLockViolation = 33;
 inline constexpr std::uint16_t kDirectoryFull = 82;
@@ -73,14 +76,6 @@ using Handle = int;
 enum class OpenMode : std::uint8_t { kRead, kWrite, kReadWrite };
 enum class Whence : std::uint8_t { kStart, kCurrent, kEnd };
 
-// A directory entry as DOS lists it: the 8.3 name ("CONFIG.SYS") and the
-// attributes that matter to the common services.
-struct DirEntry {
-  std::string name;
-  bool directory = false;
-  bool read_only = false;
-};
-
 struct DateTime {
   int year = 1980;
   int month = 1;
@@ -107,7 +102,8 @@ class Screen {
 
   [[nodiscard]] virtual int columns() const = 0;
   [[nodiscard]] virtual int rows() const = 0;
-  // Where the cursor stands when the program starts.
+  // Where the cursor stands now: asked as the program starts and again
+  // after a started program has run, which may have moved it.
   virtual Position cursor() = 0;
   virtual void put(int row, int column, std::uint8_t code,
                    std::uint8_t attribute) = 0;

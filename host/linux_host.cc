@@ -615,14 +615,13 @@ Fault LinuxHost::remove_directory(std::string_view name) {
   if (!dir.ok()) {
     return dir.fault;
   }
-  // DOS refuses to remove the current directory; an ancestor of it (the
-  // root included) cannot be empty, but Linux would also refuse it busy.
+  // DOS refuses to remove the current directory with a code of its own; a
+  // directory that holds it is not empty, which rmdir reports.
   std::vector<char> real(PATH_MAX + 1);
   const std::string target =
       ::realpath(dir.value.c_str(), real.data()) != nullptr ? real.data()
                                                             : dir.value;
-  const std::string cwd = current_host_directory();
-  if (target == "/" || cwd == target || cwd.rfind(target + "/", 0) == 0) {
+  if (current_host_directory() == target) {
     return Fault::Code(kCurrentDirectory);
   }
   if (::rmdir(dir.value.c_str()) != 0) {

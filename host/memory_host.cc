@@ -10,68 +10,15 @@ namespace host {
 
 namespace {
 
-// Blanks at the end of a base name or an extension do not count.
-std::string unpadded(const std::string& component) {
-  const auto dot = component.find('.');
-  std::string base = component.substr(0, dot);
-  std::string ext = dot == std::string::npos ? "" : component.substr(dot + 1);
-  while (!base.empty() && base.back() == ' ') {
-    base.pop_back();
-  }
-  while (!ext.empty() && ext.back() == ' ') {
-    ext.pop_back();
-  }
-  if (dot == std::string::npos || component == "." || component == "..") {
-    return dot == std::string::npos ? base : component;
-  }
-  return ext.empty() ? base : base + "." + ext;
+// A component as the file system compares it: its 8.3 name (upper case,
+// blanks at the end of base and extension dropped), or upper-cased as it
+// is when the name rules refuse it (so that it is found by no entry).
+std::string compared(const std::string& component) {
+  return dos_name_of(component).value_or(upper_ascii(component));
 }
 
 std::string last_component(const std::string& full) {
   return full.substr(full.rfind('\\') + 1);
-}
-
-// A name split into its blank-padded 8.3 fields, as DOS compares them.
-std::string fields(const std::string& name) {
-  const auto dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-  base.resize(8, ' ');
-  ext.resize(3, ' ');
-  return base + ext;
-}
-
-// DOS matching: "*" fills the rest of its field with "?", "?" matches any
-// byte, the blank padding included.
-std::string expand(const std::string& pattern) {
-  const auto dot = pattern.find('.');
-  std::string base = pattern.substr(0, dot);
-  std::string ext = dot == std::string::npos ? "" : pattern.substr(dot + 1);
-  auto field = [](std::string f, std::size_t width) {
-    const auto star = f.find('*');
-    if (star != std::string::npos) {
-      f = f.substr(0, star) + std::string(width, '?');
-    }
-    f.resize(width, ' ');
-    return f;
-  };
-  return field(base, 8) + field(ext, 3);
-}
-
-bool wildcard_match(const std::string& pattern, const std::string& name) {
-  const std::string p = expand(pattern);
-  const std::string n = fields(name);
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    if (p[i] != '?' && p[i] != n[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool is_device_name(const std::string& full) {
-  const std::string last = last_component(full);
-  return last == "NUL" || last.rfind("NUL.", 0) == 0;
 }
 
 }  // namespace
@@ -158,6 +105,31 @@ std::vector<std::string> MemoryHost::file_names() const {
   return out;
 }
 
+std::vector<std::string> MemoryHost::names_in(
+    const std::string& full_name) const {
+  const std::string dir = resolve(full_name).value;
+  std::vector<std::string> out;
+  for (const auto& [name, data] : files_) {
+    if (parent_of(name) == dir) {
+      out.push_back(last_component(name));
+    }
+  }
+  for (const auto& [name, present] : dirs_) {
+    if (name != "C:\\" && parent_of(name) == dir) {
+      out.push_back(last_component(name));
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void MemoryHost::set_read_only(const std::string& full_name, bool on) {
+  const auto it = files_.find(resolve(full_name).value);
+  if (it != files_.end()) {
+    it->second.read_only = on;
+  }
+}
+
 void MemoryHost::set_current(std::string_view dir) {
   cwd_ = upper_ascii(dir);
   if (!cwd_.empty()) {
@@ -208,6 +180,9 @@ Result<std::string> MemoryHost::resolve(std::string_view name) const {
     }
     rest = s.substr(2);
   }
+  if (rest.empty()) {
+    return {{}, Fault::Code(kPathNotFound)};
+  }
   std::string path =
       (!rest.empty() && rest[0] == '\\') ? rest : "\\" + cwd_ + "\\" + rest;
   std::vector<std::string> parts;
@@ -216,11 +191,12 @@ Result<std::string> MemoryHost::resolve(std::string_view name) const {
     const auto j = std::min(path.find('\\', i), path.size());
     const std::string part = path.substr(i, j - i);
     if (part == "..") {
-      if (!parts.empty()) {
-        parts.pop_back();
+      if (parts.empty()) {
+        return {{}, Fault::Code(kPathNotFound)};  // above the root
       }
+      parts.pop_back();
     } else if (!part.empty() && part != ".") {
-      parts.push_back(unpadded(part));
+      parts.push_back(compared(part));
     }
     i = j + 1;
   }
@@ -245,14 +221,30 @@ Result<std::string> MemoryHost::resolve_for(
   return r;
 }
 
-Fault MemoryHost::file_place(const std::string& full) const {
+Fault MemoryHost::file_place(const std::string& full, bool device) const {
   if (!is_dir(parent_of(full))) {
     return Fault::Code(kPathNotFound);
   }
-  if (is_dir(full)) {
+  if (!device && is_dir(full)) {
     return Fault::Code(kAccessDenied);
   }
   return {};
+}
+
+Fault MemoryHost::take_entry() {
+  if (entries_free_) {
+    if (*entries_free_ == 0) {
+      return Fault::Code(kDirectoryFull);
+    }
+    --*entries_free_;
+  }
+  return {};
+}
+
+bool MemoryHost::held_open(const std::string& full) const {
+  return std::any_of(handles_.begin(), handles_.end(), [&](const auto& h) {
+    return !h.second.device && h.second.path == full;
+  });
 }
 
 Result<Handle> MemoryHost::open_file(std::string_view path, OpenMode mode) {
@@ -260,17 +252,22 @@ Result<Handle> MemoryHost::open_file(std::string_view path, OpenMode mode) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  const bool device = is_device_name(r.value);
+  const bool device = is_null_device(last_component(r.value));
+  if (const Fault place = file_place(r.value, device); !place.ok()) {
+    return {-1, place};
+  }
   if (!device) {
-    if (const Fault place = file_place(r.value); !place.ok()) {
-      return {-1, place};
-    }
     const auto it = files_.find(r.value);
     if (it == files_.end()) {
       return {-1, Fault::Code(kFileNotFound)};
     }
-    if (mode != OpenMode::kRead && it->second.read_only) {
-      return {-1, Fault::Code(kAccessDenied)};
+    if (mode != OpenMode::kRead) {
+      if (it->second.read_only || held_open(r.value)) {
+        return {-1, Fault::Code(kAccessDenied)};
+      }
+      if (write_protected_) {
+        return {-1, Fault::Crit(Critical::kWriteProtected)};
+      }
     }
   }
   const Handle h = next_handle_++;
@@ -283,17 +280,25 @@ Result<Handle> MemoryHost::create_file(std::string_view path) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  const bool device = is_device_name(r.value);
+  const bool device = is_null_device(last_component(r.value));
+  if (const Fault place = file_place(r.value, device); !place.ok()) {
+    return {-1, place};
+  }
   if (!device) {
-    if (const Fault place = file_place(r.value); !place.ok()) {
-      return {-1, place};
-    }
     const auto it = files_.find(r.value);
-    if (it != files_.end() && it->second.read_only) {
+    if (it != files_.end() && (it->second.read_only || held_open(r.value))) {
       return {-1, Fault::Code(kAccessDenied)};
+    }
+    if (it == files_.end() && !dos_name_of(last_component(r.value))) {
+      return {-1, Fault::Code(kPathNotFound)};
+    }
+    if (write_protected_) {
+      return {-1, Fault::Crit(Critical::kWriteProtected)};
     }
     if (it != files_.end()) {
       disk_free_ += it->second.bytes.size();
+    } else if (const Fault room = take_entry(); !room.ok()) {
+      return {-1, room};
     }
     files_[r.value] = FileData{};
   }
@@ -316,11 +321,14 @@ Result<Handle> MemoryHost::open_or_create_file(std::string_view path) {
 Result<std::size_t> MemoryHost::read(Handle h, std::span<std::uint8_t> buf) {
   const auto it = handles_.find(h);
   if (it == handles_.end()) {
-    return {0, Fault::Code(6)};
+    return {0, Fault::Code(kInvalidHandle)};
   }
   OpenFile& of = it->second;
   if (auto f = injected(Call::kRead, of.path)) {
     return {0, *f};
+  }
+  if (of.mode == OpenMode::kWrite) {
+    return {0, Fault::Code(kAccessDenied)};
   }
   if (of.device) {
     return {0, {}};
@@ -340,7 +348,7 @@ Result<std::size_t> MemoryHost::write(Handle h,
                                       std::span<const std::uint8_t> buf) {
   const auto it = handles_.find(h);
   if (it == handles_.end()) {
-    return {0, Fault::Code(6)};
+    return {0, Fault::Code(kInvalidHandle)};
   }
   OpenFile& of = it->second;
   ++writes_;
@@ -409,7 +417,7 @@ Result<std::int64_t> MemoryHost::seek(Handle h, std::int64_t offset,
                                       Whence whence) {
   const auto it = handles_.find(h);
   if (it == handles_.end()) {
-    return {0, Fault::Code(6)};
+    return {0, Fault::Code(kInvalidHandle)};
   }
   OpenFile& of = it->second;
   if (auto f = injected(Call::kSeek, of.path)) {
@@ -425,7 +433,7 @@ Result<std::int64_t> MemoryHost::seek(Handle h, std::int64_t offset,
   }
   const std::int64_t target = base + offset;
   if (target < 0) {
-    return {0, Fault::Code(0x19)};
+    return {0, Fault::Code(kSeekError)};
   }
   of.pos = static_cast<std::size_t>(target);
   return {target, {}};
@@ -434,11 +442,14 @@ Result<std::int64_t> MemoryHost::seek(Handle h, std::int64_t offset,
 Fault MemoryHost::truncate(Handle h) {
   const auto it = handles_.find(h);
   if (it == handles_.end()) {
-    return Fault::Code(6);
+    return Fault::Code(kInvalidHandle);
   }
   OpenFile& of = it->second;
   if (auto f = injected(Call::kTruncate, of.path)) {
     return *f;
+  }
+  if (of.mode == OpenMode::kRead) {
+    return Fault::Code(kAccessDenied);
   }
   if (!of.device) {
     std::string& bytes = files_[of.path].bytes;
@@ -453,7 +464,7 @@ Fault MemoryHost::truncate(Handle h) {
 Fault MemoryHost::close(Handle h) {
   const auto it = handles_.find(h);
   if (it == handles_.end()) {
-    return Fault::Code(6);
+    return Fault::Code(kInvalidHandle);
   }
   const std::string path = it->second.path;
   handles_.erase(it);
@@ -473,15 +484,27 @@ Fault MemoryHost::delete_file(std::string_view path) {
   if (!r.ok()) {
     return r.fault;
   }
+  const bool device = is_null_device(last_component(r.value));
+  if (const Fault place = file_place(r.value, device); !place.ok()) {
+    return place;
+  }
+  if (device) {
+    return Fault::Code(kAccessDenied);
+  }
   const auto it = files_.find(r.value);
   if (it == files_.end()) {
-    return Fault::Code(is_dir(parent_of(r.value)) ? kFileNotFound
-                                                  : kPathNotFound);
+    return Fault::Code(kFileNotFound);
   }
   if (it->second.read_only) {
     return Fault::Code(kAccessDenied);
   }
+  if (write_protected_) {
+    return Fault::Crit(Critical::kWriteProtected);
+  }
   disk_free_ += it->second.bytes.size();
+  if (entries_free_) {
+    ++*entries_free_;
+  }
   files_.erase(it);
   return {};
 }
@@ -524,8 +547,17 @@ Fault MemoryHost::make_directory(std::string_view name) {
   if (!is_dir(parent_of(r.value))) {
     return Fault::Code(kPathNotFound);
   }
-  if (is_dir(r.value) || files_.contains(r.value)) {
+  if (r.value == "C:\\" || is_dir(r.value) || files_.contains(r.value)) {
     return Fault::Code(kAccessDenied);
+  }
+  if (!dos_name_of(last_component(r.value))) {
+    return Fault::Code(kPathNotFound);
+  }
+  if (write_protected_) {
+    return Fault::Crit(Critical::kWriteProtected);
+  }
+  if (const Fault room = take_entry(); !room.ok()) {
+    return room;
   }
   dirs_[r.value] = true;
   return {};
@@ -539,8 +571,11 @@ Fault MemoryHost::remove_directory(std::string_view name) {
   if (!is_dir(r.value)) {
     return Fault::Code(kPathNotFound);
   }
-  if (r.value == "C:\\" + cwd_ || r.value == "C:\\") {
+  if (r.value == (cwd_.empty() ? "C:\\" : "C:\\" + cwd_)) {
     return Fault::Code(kCurrentDirectory);
+  }
+  if (r.value == "C:\\") {
+    return Fault::Code(kAccessDenied);  // never empty: it holds the current
   }
   const std::string prefix = r.value + "\\";
   const auto inside = [&](const std::string& p) {
@@ -551,6 +586,12 @@ Fault MemoryHost::remove_directory(std::string_view name) {
       std::any_of(dirs_.begin(), dirs_.end(),
                   [&](const auto& d) { return inside(d.first); })) {
     return Fault::Code(kAccessDenied);
+  }
+  if (write_protected_) {
+    return Fault::Crit(Critical::kWriteProtected);
+  }
+  if (entries_free_) {
+    ++*entries_free_;
   }
   dirs_.erase(r.value);
   return {};

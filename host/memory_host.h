@@ -91,6 +91,9 @@ class MemoryHost final : public Host {
   [[nodiscard]] bool has_directory(const std::string& full_name) const;
   // Names of all files, for checking that nothing else was made.
   [[nodiscard]] std::vector<std::string> file_names() const;
+  // The names of the files and directories in a directory, sorted.
+  [[nodiscard]] std::vector<std::string> names_in(
+      const std::string& full_name) const;
   // The current directory of C: without drive and leading backslash.
   void set_current(std::string_view dir);
   [[nodiscard]] const std::string& current() const { return cwd_; }
@@ -110,6 +113,14 @@ class MemoryHost final : public Host {
   void queue_late_key(std::string key) { late_keys_.push_back(std::move(key)); }
   // Bytes free on the disk; a write beyond them is short. Default: plenty.
   void set_disk_free(std::size_t bytes) { disk_free_ = bytes; }
+  // Room for this many more entries (files and directories); a creation
+  // beyond them is refused as directory full. Default: no limit.
+  void set_entries_free(std::size_t entries) { entries_free_ = entries; }
+  // A write-protected disk: every change of it is refused with that
+  // critical error; reading goes on.
+  void set_write_protected(bool on) { write_protected_ = on; }
+  // Gives an existing file the read-only attribute, or takes it away.
+  void set_read_only(const std::string& full_name, bool on = true);
   // Makes every call of a kind fail with a fault; with a path, only calls
   // on that full name (or directory name) fail.
   void fail(Call call, Fault fault, std::string_view path = {});
@@ -206,9 +217,16 @@ class MemoryHost final : public Host {
       std::optional<OpenMode> mode = {}) const;
   [[nodiscard]] static std::string parent_of(const std::string& full);
   [[nodiscard]] bool is_dir(const std::string& full) const;
-  // Why a file cannot stand under this name: its directory is missing (3)
-  // or the name is a directory (5); ok otherwise.
-  [[nodiscard]] Fault file_place(const std::string& full) const;
+  // Why a file (or, with device, the NUL device) cannot stand under this
+  // name: its directory is missing (3) or the name is a directory (5); ok
+  // otherwise.
+  [[nodiscard]] Fault file_place(const std::string& full,
+                                 bool device = false) const;
+  // True when a handle is open on the file: it is not opened for writing
+  // again, as that would change what is being read.
+  [[nodiscard]] bool held_open(const std::string& full) const;
+  // One more directory entry is used: directory full (82) when none is left.
+  Fault take_entry();
 
   std::string tail_;
   std::map<std::string, FileData> files_;
@@ -225,6 +243,8 @@ class MemoryHost final : public Host {
   std::deque<std::string> keys_;
   std::deque<std::string> late_keys_;
   std::size_t disk_free_ = static_cast<std::size_t>(1) << 40U;
+  std::optional<std::size_t> entries_free_;
+  bool write_protected_ = false;
   struct Injected {
     Call call;
     Fault fault;
