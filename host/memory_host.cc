@@ -312,7 +312,7 @@ Result<Handle> MemoryHost::open_or_create_file(std::string_view path) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  if (!is_device_name(r.value) && files_.count(r.value) != 0) {
+  if (!is_null_device(last_component(r.value)) && files_.contains(r.value)) {
     return open_file(path, OpenMode::kReadWrite);
   }
   return create_file(path);
