@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "host/cp437.h"
+#include "host/terminal_codes.h"
 
 namespace host {
 
@@ -108,203 +109,10 @@ void append_number(std::string& out, int n) {
   out.append(digits.begin(), end);
 }
 
-// SGR for an attribute. Attribute 7 (light grey on black) is the terminal's
-// own colours, so that plain text stays readable on light terminals too;
-// the bright colours 8 to 15 are bold and the bright SGR colours; a
-// background of 0 is the terminal's own background.
-void append_sgr(std::string& out, std::uint8_t attribute) {
-  // PC colour order (blue first) to SGR order (red first).
-  constexpr std::array<char, 8> kSgrColour = {'0', '4', '2', '6',
-                                              '1', '5', '3', '7'};
-  const unsigned foreground = attribute & 0x0FU;
-  const unsigned background = (attribute >> 4U) & 0x07U;
-  out += "\x1b[0";
-  if (foreground >= 8) {
-    out += ";1";
-  }
-  if ((attribute & 0x80U) != 0) {
-    out += ";5";
-  }
-  if (foreground != 7 || background != 0) {
-    out += foreground >= 8 ? ";9" : ";3";
-    out += kSgrColour.at(foreground & 0x07U);
-  }
-  if (background != 0) {
-    out += ";4";
-    out += kSgrColour.at(background);
-  }
-  out += 'm';
-}
-
 int milliseconds_left(std::chrono::steady_clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - std::chrono::steady_clock::now());
   return std::max(0, static_cast<int>(left.count()));
-}
-
-// A cursor position report, ESC [ row ; column R, somewhere in the bytes.
-struct PositionReport {
-  std::size_t start = 0;
-  std::size_t length = 0;
-  int row = 0;
-  int column = 0;
-};
-
-std::optional<PositionReport> find_position_report(std::string_view bytes) {
-  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
-       at = bytes.find("\x1b[", at + 1)) {
-    PositionReport r{at, 0, 0, 0};
-    const char* p = bytes.data() + at + 2;
-    const char* end = bytes.data() + bytes.size();
-    auto [after_row, e1] = std::from_chars(p, end, r.row);
-    if (e1 != std::errc() || after_row == end || *after_row != ';') {
-      continue;
-    }
-    auto [after_column, e2] = std::from_chars(after_row + 1, end, r.column);
-    if (e2 != std::errc() || after_column == end || *after_column != 'R') {
-      continue;
-    }
-    r.length = static_cast<std::size_t>(after_column + 1 - (bytes.data() + at));
-    return r;
-  }
-  return std::nullopt;
-}
-
-// A key decoded from the front of the bytes read: how many bytes it took
-// (0: the sequence is not complete yet) and the key ("" for a sequence
-// that stands for no key this keyboard has).
-struct Decoded {
-  std::size_t length = 0;
-  std::string key;
-};
-
-std::string scan_code(int code) {
-  return std::string{'\0', static_cast<char>(code)};
-}
-
-// PC scan codes of the keys that send ESC [ number ~.
-std::string tilde_key(int number) {
-  switch (number) {
-    case 1:
-    case 7:
-      return scan_code(71);  // home
-    case 2:
-      return scan_code(82);  // insert
-    case 3:
-      return scan_code(83);  // delete
-    case 4:
-    case 8:
-      return scan_code(79);  // end
-    case 5:
-      return scan_code(73);  // page up
-    case 6:
-      return scan_code(81);  // page down
-    case 23:
-      return scan_code(133);  // F11
-    case 24:
-      return scan_code(134);  // F12
-    default:
-      break;
-  }
-  if (number >= 11 && number <= 15) {
-    return scan_code(59 + number - 11);  // F1 to F5
-  }
-  if (number >= 17 && number <= 21) {
-    return scan_code(64 + number - 17);  // F6 to F10
-  }
-  return {};
-}
-
-// Keys named by the final letter of ESC [ ... or ESC O ...
-std::string letter_key(char letter) {
-  switch (letter) {
-    case 'A':
-      return scan_code(72);  // up
-    case 'B':
-      return scan_code(80);  // down
-    case 'C':
-      return scan_code(77);  // right
-    case 'D':
-      return scan_code(75);  // left
-    case 'H':
-      return scan_code(71);  // home
-    case 'F':
-      return scan_code(79);  // end
-    case 'P':
-    case 'Q':
-    case 'S':
-      return scan_code(59 + letter - 'P');  // F1, F2, F4
-    default:
-      return {};
-  }
-}
-
-Decoded decode_escape(std::string_view b) {
-  if (b.size() < 2) {
-    return {};
-  }
-  if (b[1] == 'O') {  // SS3: F1 to F4, cursor keys in application mode
-    if (b.size() < 3) {
-      return {};
-    }
-    return {3, b[2] == 'R' ? scan_code(61) : letter_key(b[2])};
-  }
-  if (b[1] != '[') {
-    return {1, "\x1b"};  // Escape itself, the next byte a key of its own
-  }
-  if (b.size() >= 3 && b[2] == '[') {  // the Linux console's F1 to F5
-    if (b.size() < 4) {
-      return {};
-    }
-    const bool f = b[3] >= 'A' && b[3] <= 'E';
-    return {4, f ? scan_code(59 + b[3] - 'A') : std::string()};
-  }
-  // CSI: parameter bytes, intermediate bytes, one final byte.
-  std::size_t i = 2;
-  while (i < b.size() && b[i] >= 0x20 && b[i] <= 0x3F) {
-    ++i;
-  }
-  if (i == b.size()) {
-    return {};
-  }
-  if (b[i] < 0x40 || b[i] > 0x7E) {
-    return {i, {}};  // broken off: dropped up to the stray byte
-  }
-  int number = 0;
-  std::from_chars(b.data() + 2, b.data() + i, number);
-  // A modifier (";5") does not change which key it is.
-  return {i + 1, b[i] == '~' ? tilde_key(number) : letter_key(b[i])};
-}
-
-// A UTF-8 character typed on the keyboard, as its code page 437 code.
-Decoded decode_utf8(std::string_view b) {
-  const auto lead = static_cast<unsigned char>(b[0]);
-  std::size_t length = 1;
-  char32_t cp = 0;
-  if ((lead & 0xE0U) == 0xC0U) {
-    length = 2;
-    cp = lead & 0x1FU;
-  } else if ((lead & 0xF0U) == 0xE0U) {
-    length = 3;
-    cp = lead & 0x0FU;
-  } else if ((lead & 0xF8U) == 0xF0U) {
-    length = 4;
-    cp = lead & 0x07U;
-  } else {
-    return {1, "?"};
-  }
-  if (b.size() < length) {
-    return {};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(b[i]);
-    if ((next & 0xC0U) != 0x80U) {
-      return {i, "?"};
-    }
-    cp = (cp << 6U) | (next & 0x3FU);
-  }
-  const auto code = cp437::code_of(cp);
-  return {length, std::string(1, static_cast<char>(code ? *code : '?'))};
 }
 
 }  // namespace
@@ -374,7 +182,7 @@ struct Terminal::State {
 
   void set_attribute(std::uint8_t attribute) {
     if (sgr != attribute) {
-      append_sgr(out, attribute);
+      out += codes::sgr_of(attribute);
       sgr = attribute;
     }
   }
@@ -433,57 +241,37 @@ struct Terminal::State {
   }
 
   std::optional<std::string> take_key();
-  std::optional<PositionReport> query_cursor();
+  std::optional<Position> query_cursor();
   void install_signal_handlers();
   void remove_signal_handlers();
 };
 
 // The first whole key of the bytes read, reading a little more when a
-// sequence has only begun. Sequences of no known key are dropped.
+// sequence has only begun.
 std::optional<std::string> Terminal::State::take_key() {
-  while (!input.empty()) {
-    const auto first = static_cast<unsigned char>(input[0]);
-    Decoded d;
-    if (first == 0x1B) {
-      d = decode_escape(input);
-      if (d.length == 0) {
-        read_input(kSequenceMilliseconds);
-        d = decode_escape(input);
-      }
-      if (d.length == 0) {
-        d = {1, "\x1b"};  // no more came: the Escape key
-      }
-    } else if (first >= 0x80 && utf8) {
-      d = decode_utf8(input);
-      if (d.length == 0) {
-        read_input(kSequenceMilliseconds);
-        d = decode_utf8(input);
-      }
-      if (d.length == 0) {
-        d = {input.size(), "?"};
-      }
-    } else if (first == 0x7F) {
-      d = {1, "\x08"};  // the Backspace key sends DEL here
-    } else {
-      d = {1, std::string(1, static_cast<char>(first))};
-    }
-    input.erase(0, d.length);
-    if (!d.key.empty()) {
-      return d.key;
-    }
+  if (input.empty()) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  codes::KeyInput k = codes::decode_key(input, codes::KeyDecoding{utf8});
+  while (k.kind == codes::KeyInput::Kind::kIncomplete) {
+    const std::size_t before = input.size();
+    read_input(kSequenceMilliseconds);
+    k = codes::decode_key(
+        input, codes::KeyDecoding{utf8, false, input.size() == before});
+  }
+  input.erase(0, k.length);
+  return k.key;
 }
 
 // Asks the terminal where its cursor is. Keys typed before the answer are
 // kept for `poll_key`. Nothing when the terminal does not answer in time.
-std::optional<PositionReport> Terminal::State::query_cursor() {
+std::optional<Position> Terminal::State::query_cursor() {
   int fd = in_tty ? in_fd : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     return std::nullopt;
   }
   termios before{};
-  std::optional<PositionReport> report;
+  std::optional<Position> report;
   if (::tcgetattr(fd, &before) == 0) {
     termios mode = before;
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -497,8 +285,21 @@ std::optional<PositionReport> Terminal::State::query_cursor() {
     std::string got;
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(kCursorQueryMilliseconds);
+    std::size_t decoded = 0;  // bytes of `got` taken apart
     for (;;) {
-      report = find_position_report(got);
+      while (!report && decoded < got.size()) {
+        const auto k = codes::decode_key(std::string_view(got).substr(decoded),
+                                         codes::KeyDecoding{utf8, true});
+        if (k.kind == codes::KeyInput::Kind::kIncomplete) {
+          break;
+        }
+        if (k.kind == codes::KeyInput::Kind::kPositionReport) {
+          report = Position{k.row, k.column};
+          got.erase(decoded, k.length);
+        } else {
+          decoded += k.length;
+        }
+      }
       const int left = milliseconds_left(deadline);
       if (report || left == 0) {
         break;
@@ -520,9 +321,6 @@ std::optional<PositionReport> Terminal::State::query_cursor() {
         break;
       }
       got.append(buf.data(), static_cast<std::size_t>(n));
-    }
-    if (report) {
-      got.erase(report->start, report->length);
     }
     if (fd == in_fd) {
       input += got;

@@ -103,6 +103,24 @@ TEST_F(Terminal, HelpWaitsAtMoreInBlinkingBrightWhiteThenEnds) {
   expect_sane_shell(pane);
 }
 
+// Keys without a character, sequences of keys the PC has not, and a key
+// typed in the same burst as others: each is one key that ends the wait,
+// and nothing of it reaches the shell afterwards.
+TEST_F(Terminal, EveryKeySequenceIsOneKeyAtMore) {
+  // tmux key names, or bytes as hexadecimal (-H).
+  for (const char* key : {"BTab", "F5", "M-Up", "-H 1b 5b 32 30 30 7e",
+                          "-H 1b 5b 3f 31 3b 32 63"}) {
+    SCOPED_TRACE(key);
+    Pane pane(dir_.path(), "C.UTF-8");
+    ASSERT_TRUE(pane.started());
+    pane.type_line("clear; " + e2e::program("daydir") + " ?");
+    ASSERT_TRUE(pane.wait_for("--More--"));
+    pane.press(key);
+    ASSERT_TRUE(pane.wait_for("Default Format:  YYYYMMDD"));
+    EXPECT_TRUE(pane.wait_for_row(23, "$")) << pane.rows()[23];
+  }
+}
+
 TEST_F(Terminal, CtrlCAtTheKeyWaitLeavesTheTerminalSane) {
   Pane pane(dir_.path(), "C.UTF-8");
   ASSERT_TRUE(pane.started());

@@ -1,0 +1,53 @@
+// What a terminal sends and is sent, as pure functions: the bytes of its
+// keys decoded to PC keys (a character code, or 0 and a scan code), the
+// answer to the cursor-position question, and the SGR colours of an
+// attribute.
+#ifndef HOST_TERMINAL_CODES_H_
+#define HOST_TERMINAL_CODES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace host::codes {
+
+// The first key of the bytes read from a terminal's keyboard.
+struct KeyInput {
+  enum class Kind : std::uint8_t {
+    kIncomplete,      // a sequence has begun and more bytes may finish it
+    kKey,             // one key
+    kPositionReport,  // the answer to the cursor-position question
+  };
+  Kind kind = Kind::kIncomplete;
+  std::size_t length = 0;  // the bytes it takes
+  std::string key;         // kKey: its character code, or 0 and a scan code
+  int row = 0;             // kPositionReport: where the cursor is
+  int column = 0;
+};
+
+struct KeyDecoding {
+  bool utf8 = true;  // typed characters come as UTF-8
+  // The terminal's answer to the cursor-position question is due: ESC [
+  // row ; column R is that answer, not a key (otherwise it is F3 with
+  // modifiers, as terminals send it).
+  bool answer_due = false;
+  // No further byte is coming soon: a sequence that has only begun is
+  // taken as it stands (ESC alone is the Escape key).
+  bool no_more = false;
+};
+
+// Decodes the key at the front of `bytes` (not empty). Every sequence is
+// one key: mapped to its PC code where the PC keyboard has that key,
+// modifiers included (xterm's CSI and SS3 forms, the Linux console's and
+// rxvt's, ESC before a key for Alt); a sequence of a key the PC has not is
+// the Escape key, 27. Backspace's DEL is 8; a UTF-8 character is its code
+// page 437 code, '?' when it has none.
+KeyInput decode_key(std::string_view bytes, const KeyDecoding& how);
+
+// The SGR sequence that sets the colours of a PC attribute.
+std::string sgr_of(std::uint8_t attribute);
+
+}  // namespace host::codes
+
+#endif  // HOST_TERMINAL_CODES_H_
