@@ -226,6 +226,64 @@ TEST_P(HostContract, RefusalsOfCreating) {
   EXPECT_EQ(world().bytes_of("RO.TXT"), "keep");
 }
 
+TEST_P(HostContract, OpenOrCreateKeepsAnExistingFileAndMakesAMissingOne) {
+  world().plant_file("OLD.TXT", "old");
+  const auto old = host().open_or_create_file(full("OLD.TXT"));
+  ASSERT_TRUE(old.ok());
+  std::array<std::uint8_t, 8> buf{};
+  EXPECT_EQ(host().read(old.value, buf).value, 3U);
+  EXPECT_TRUE(host().close(old.value).ok());
+  const auto made = host().open_or_create_file(full("NEW.TXT"));
+  ASSERT_TRUE(made.ok());
+  EXPECT_EQ(host().write(made.value, as_bytes("new")).value, 3U);
+  EXPECT_TRUE(host().close(made.value).ok());
+  EXPECT_EQ(world().names_in(""),
+            (std::vector<std::string>{"NEW.TXT", "OLD.TXT"}));
+  EXPECT_EQ(world().bytes_of("OLD.TXT"), "old");
+  EXPECT_EQ(world().bytes_of("NEW.TXT"), "new");
+  const auto nul = host().open_or_create_file(full("NUL"));
+  ASSERT_TRUE(nul.ok());
+  EXPECT_TRUE(host().is_device(nul.value));
+  host().close(nul.value);
+}
+
+TEST_P(HostContract, RefusalsOfOpenOrCreate) {
+  world().plant_file("RO.TXT", "keep");
+  world().make_read_only("RO.TXT");
+  world().plant_directory("SUB");
+  const struct {
+    std::string name;
+    std::string fault;
+  } cases[] = {
+      {full("NODIR\\A.TXT"), code(kPathNotFound)},
+      {full("NODIR\\NUL"), code(kPathNotFound)},
+      {full("SUB"), code(kAccessDenied)},
+      {full("RO.TXT"), code(kAccessDenied)},
+      {"D:\\A.TXT", kUnknownUnit},
+  };
+  for (const auto& c : cases) {
+    const auto h = host().open_or_create_file(c.name);
+    EXPECT_EQ(shown(h.fault), c.fault) << c.name;
+    if (h.ok()) {
+      host().close(h.value);
+    }
+  }
+  EXPECT_EQ(world().bytes_of("RO.TXT"), "keep");
+}
+
+TEST_P(HostContract, AppendedWritesLandAtTheEndWhereverTheHandleStood) {
+  world().plant_file("LOG.TXT", "one\r\n");
+  const auto h = host().open_or_create_file(full("LOG.TXT"));
+  ASSERT_TRUE(h.ok());
+  ASSERT_TRUE(host().append_writes(h.value).ok());
+  EXPECT_EQ(host().seek(h.value, 0, Whence::kStart).value, 0);
+  EXPECT_EQ(host().write(h.value, as_bytes("two\r\n")).value, 5U);
+  EXPECT_EQ(host().write(h.value, as_bytes("three")).value, 5U);
+  EXPECT_TRUE(host().close(h.value).ok());
+  EXPECT_EQ(world().bytes_of("LOG.TXT"), "one\r\ntwo\r\nthree");
+  EXPECT_EQ(shown(host().append_writes(h.value)), code(kInvalidHandle));
+}
+
 TEST_P(HostContract, AFileOpenOnAHandleIsNotOpenedForWritingAgain) {
   world().plant_file("A.TXT", "text");
   const auto reading = host().open_file(full("A.TXT"), OpenMode::kRead);

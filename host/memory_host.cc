@@ -384,7 +384,7 @@ Result<std::size_t> MemoryHost::write(Handle h,
 Fault MemoryHost::append_writes(Handle h) {
   const auto it = handles_.find(h);
   if (it == handles_.end()) {
-    return Fault::Code(6);
+    return Fault::Code(kInvalidHandle);
   }
   it->second.at_end = true;
   return {};
