@@ -13,6 +13,7 @@
 #include "common/files.h"
 #include "common/line_scan.h"
 #include "common/runtime.h"
+#include "common/text.h"
 
 namespace common {
 
@@ -181,6 +182,49 @@ Text read_line(int number) {
   Text line;
   read_line(number, line);
   return line;
+}
+
+std::int64_t skip_lines(int number, std::int64_t count, std::size_t keep) {
+  // The starts of the last lines passed over, as a ring.
+  constexpr std::size_t kKeepMost = 8;
+  Channel& channel = open_channel(number);
+  // A line of one piece read while the lines before it are in texts (each
+  // of one piece, or texts already there) cannot fail when the store has
+  // room for those and one more piece: then passing lines over changes no
+  // outcome, only when their texts are made.
+  if (channel.mode != ChannelMode::kInput || count <= 0 || keep == 0 ||
+      keep > kKeepMost ||
+      text_store_used() + (keep + 1) * kPiece > kTextStoreCapacity ||
+      !data_ahead(channel)) {
+    return 0;
+  }
+  std::array<std::size_t, kKeepMost> starts{};
+  const std::uint8_t* base = channel.buffer.data();
+  const std::uint8_t* end = base + channel.fill;
+  std::size_t pos = channel.pos;
+  std::int64_t passed = 0;
+  while (passed < count) {
+    const std::uint8_t* start = base + pos;
+    const std::uint8_t* p = find_line_byte(start, end);
+    // The byte after the carriage return must be in the buffer: it tells
+    // whether a line feed belongs to the line end.
+    if (end - p < 2 || *p != kCarriageReturn ||
+        static_cast<std::size_t>(p - start) > kPiece) {
+      break;
+    }
+    starts[static_cast<std::size_t>(passed) % keep] = pos;
+    pos = static_cast<std::size_t>(p - base) + 1;
+    if (base[pos] == kLineFeed) {
+      ++pos;
+    }
+    ++passed;
+  }
+  const auto kept = static_cast<std::int64_t>(keep);
+  if (passed <= kept) {
+    return 0;
+  }
+  channel.pos = starts[static_cast<std::size_t>(passed - kept) % keep];
+  return passed - kept;
 }
 
 bool at_end(int number) {

@@ -113,6 +113,14 @@ Text read_line(int number);
 // so reading line after line into one text allocates nothing new.
 void read_line(int number, Text& line);
 bool at_end(int number);
+// Passes over lines of an input channel as `read_line` would read them,
+// without making their texts: at most `count` lines, and only while each
+// lies whole in the buffer, ends in a carriage return (and line feed), holds
+// no other byte that shapes a line and is short enough that reading it could
+// not fail. The last `keep` lines passed over are left to be read: the read
+// position is put back to the first of them. Returns the lines passed over
+// for good; 0 when none could be (the position is then where it was).
+std::int64_t skip_lines(int number, std::int64_t count, std::size_t keep);
 void write_line(int number, const Text& t);
 void close_channel(int number);
 void close_all();

@@ -77,6 +77,67 @@ TEST_F(Files, ReadsLinesByteForByte) {
   }
 }
 
+// Lines passed over and then read give the lines that reading every line
+// gives: the count, and the same texts from where reading takes over.
+TEST_F(Files, SkippedLinesAreCountedAsReadingWouldCountThem) {
+  // Lines with a carriage return as the last byte of the first block read.
+  std::string crossing = "A\r\nB\r\n";
+  while (crossing.size() + 100 < 65535) {
+    crossing += std::string(98, 'y') + "\r\n";
+  }
+  crossing += std::string(65535 - crossing.size(), 'z') + "\r\nG\r\nH\r\n";
+  const std::string cases[] = {
+      "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH\r\nI\r\nJ\r\n",
+      "A\rB\rC\r\r\rD\r\n\r\nE\rF\rG\rH\r\nI",
+      "A\r\nB\r\nC\r\nD\nX\r\nE\r\nF\r\nG\r\nH\r\nI\r\nJ\r\nK\r\n",
+      std::string("A\r\nB\r\nC\r\nD\r\nE\r\nF\0G\r\nH\r\nI\r\nJ\r\n", 31),
+      "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\x1aH\r\nI\r\n",
+      "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\n" + std::string(300, 'L') +
+          "\r\nG\r\nH\r\nI\r\nJ\r\nK\r\n",
+      crossing,
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 60)));
+    const Lines all = lines_of(bytes);
+    for (const std::int64_t count : {0, 1, 5, 6, 7, 8, 9, 12, 100000}) {
+      SCOPED_TRACE(count);
+      open_input("A.TXT", 1);
+      std::int64_t counted = 0;
+      while (!at_end(1)) {
+        const std::int64_t passed =
+            counted < count ? skip_lines(1, count - counted, 5) : 0;
+        counted += passed;
+        if (passed == 0) {
+          ASSERT_LT(counted, static_cast<std::int64_t>(all.size()));
+          EXPECT_EQ(read_line(1).view(),
+                    all[static_cast<std::size_t>(counted)]);
+          ++counted;
+        }
+      }
+      close_channel(1);
+      EXPECT_EQ(counted, static_cast<std::int64_t>(all.size()));
+    }
+  }
+}
+
+// With texts filling the store, a line passed over might have failed to be
+// read; then no line is passed over.
+TEST_F(Files, NoLineIsSkippedWhenReadingCouldFail) {
+  host_.add_file(kFile, "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH\r\n");
+  open_input("A.TXT", 1);
+  const std::size_t spare = 6 * 255;  // five lines in the window and one more
+  const Text first(std::string(kMaxText, 'h'));
+  Text second(
+      std::string(kTextStoreCapacity - text_store_used() - spare + 1, 'h'));
+  EXPECT_EQ(skip_lines(1, 8, 5), 0);
+  const std::size_t less = second.size() - 1;
+  second.clear();
+  second = Text(std::string(less, 'h'));
+  EXPECT_EQ(skip_lines(1, 8, 5), 3);
+  EXPECT_EQ(read_line(1).view(), "D");
+  close_channel(1);
+}
+
 TEST_F(Files, LineEndsAtAnyOffset) {
   // Ordinary bytes are passed over in runs; every line end and dropped
   // byte is still seen wherever it stands in the run.

@@ -43,6 +43,14 @@ void read_window() {
   std::size_t oldest = 0;
   v.lines_read = 0;
   while (!common::at_end(kFileChannel) && v.lines_read <= last) {
+    // Lines that the window would drop again are only counted, as long as
+    // they lie plainly in the buffer; the last five of them are read.
+    const std::int64_t passed = common::skip_lines(
+        kFileChannel, last + 1 - v.lines_read, v.window.size());
+    if (passed > 0) {
+      v.lines_read += passed;
+      continue;
+    }
     common::read_line(kFileChannel, next);
     swap(v.window[oldest], next);
     next.clear();
