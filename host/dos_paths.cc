@@ -148,6 +148,12 @@ Result<DosComponents> dos_components(std::string_view name) {
   }
   DosComponents parts;
   if (!is_separator(name.front())) {
+    // A current directory that cannot be read (removed while the program
+    // ran in it) has no path to start from: the name names nothing,
+    // rather than something under the root.
+    if (current_host_directory().empty()) {
+      return {{}, Fault::Code(kPathNotFound)};
+    }
     parts = dos_current_directory();
   }
   std::size_t i = 0;
@@ -210,6 +216,15 @@ Result<std::string> host_directory(std::string_view name) {
 }
 
 Result<Target> locate(std::string_view path) {
+  // The NUL device named alone is the device wherever the program is, also
+  // in a current directory that was removed.
+  const bool drive = path.size() >= 2 && path[1] == ':';
+  const std::string_view bare = drive ? path.substr(2) : path;
+  if ((!drive || upper_ascii(path.substr(0, 1)) == "C") &&
+      bare.find_first_of("\\/") == std::string_view::npos &&
+      is_null_device(bare)) {
+    return {Target{"/dev", std::string(bare), std::nullopt}, {}};
+  }
   const auto parts = dos_components(path);
   if (!parts.ok()) {
     return {{}, parts.fault};

@@ -46,7 +46,8 @@ Result<std::optional<std::string>> find_entry(const std::string& dir,
 // A DOS path as components from the root: an optional "C:" (another drive
 // is an unknown unit), "\" or "/" between components, a relative path taken
 // from the current directory, "." and ".." resolved (".." above the root is
-// path not found). An empty path is path not found.
+// path not found). An empty path is path not found, and so is a relative
+// one while the current directory cannot be read (it was removed).
 Result<DosComponents> dos_components(std::string_view name);
 
 // The host directory that the first count components name; path not found

@@ -812,8 +812,11 @@ void LinuxHost::finish() {
         start_directory_.get() >= 0 ? start_directory_.get() : AT_FDCWD;
     Descriptor fd(::openat(base, cwd_file,
                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() >= 0) {
-      write_all(fd.get(), current_host_directory() + "\n");
+    // A current directory that no longer exists is no place to change
+    // into: the file is left empty, and the shell stays where it is.
+    const std::string cwd = current_host_directory();
+    if (fd.get() >= 0 && !cwd.empty()) {
+      write_all(fd.get(), cwd + "\n");
     }
   }
 }
