@@ -1,9 +1,11 @@
 // The stand-in command interpreter: started as "minicmd /C <command>", it
 // runs one command with its messages on standard output, in a file (">",
-// ">>") or on the NUL device, and ends with 0 when the command succeeded.
+// ">>") or on the NUL device, and ends with 0 when the command succeeded
+// and its messages were written, 1 otherwise.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <optional>
 #include <string>
 
@@ -29,19 +31,21 @@ class Messages {
       ::close(fd_);
     }
   }
-  void line(const std::string& text) const {
+  // False when the line could not be written (a closed pipe, a full disk).
+  [[nodiscard]] bool line(const std::string& text) const {
     if (fd_ < 0) {
-      return;
+      return true;
     }
     const std::string bytes = text + "\r\n";
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t w = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (w <= 0) {
-        return;
+        return false;
       }
       done += static_cast<std::size_t>(w);
     }
+    return true;
   }
 
  private:
@@ -79,11 +83,14 @@ Outcome run(const minicmd::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed output pipe is a failed write, reported by the status, not a
+  // signal that ends the interpreter.
+  std::signal(SIGPIPE, SIG_IGN);
   const Messages console(STDOUT_FILENO, false);
   const minicmd::Parsed parsed =
       minicmd::parse_tail(host::tail_of_arguments(argc, argv));
   if (!parsed.line) {
-    console.line(parsed.error);
+    (void)console.line(parsed.error);
     return 1;
   }
   const minicmd::CommandLine& line = *parsed.line;
@@ -91,15 +98,17 @@ int main(int argc, char** argv) {
   if (line.output) {
     const int fd = open_redirection(*line.output);
     if (fd == -2) {
-      console.line("Messages cannot be written to - " + line.output->target);
+      (void)console.line("Messages cannot be written to - " +
+                         line.output->target);
       return 1;
     }
     redirected.emplace(fd, true);
   }
   const Messages& out = redirected ? *redirected : console;
   const Outcome outcome = run(line);
+  bool written = true;
   for (const std::string& message : outcome.messages) {
-    out.line(message);
+    written = out.line(message) && written;
   }
-  return outcome.succeeded ? 0 : 1;
+  return outcome.succeeded && written ? 0 : 1;
 }

@@ -133,6 +133,23 @@ TEST_F(Minicmd, MessagesGoWhereTheyAreRedirected) {
   }
 }
 
+// Standard output a pipe that no one reads: the copy is made, the message
+// cannot be written, and the status says so (1, not the end by a signal).
+TEST_F(Minicmd, AClosedOutputPipeIsAFailureNotASignal) {
+  const std::vector<std::string> closed_pipe = {
+      "python3", "-c",
+      "import os, signal, sys\n"
+      "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
+      "r, w = os.pipe()\n"
+      "os.close(r)\n"
+      "os.dup2(w, 1)\n"
+      "os.execv(sys.argv[1], sys.argv[1:])\n"};
+  dir_.write("a.txt", "a");
+  EXPECT_EQ(command("COPY A.TXT B.TXT", closed_pipe).status, 1);
+  EXPECT_EQ(dir_.read("B.TXT"), "a");
+  EXPECT_EQ(command("COPY A.TXT C.TXT > NUL", closed_pipe).status, 0);
+}
+
 TEST_F(Minicmd, AMissingSourceChangesNothing) {
   e2e::Run r = command("COPY MISSING.BAT ~txtswap.tmp");
   EXPECT_EQ(r.status, 1);
