@@ -12,7 +12,7 @@ CLANG_FORMAT ?= clang-format$(LLVM_SUFFIX)
 # The steps of a target run in the order written (JOBS is for the compiler).
 .NOTPARALLEL:
 
-.PHONY: all build check check-release check-asan check-man check-valgrind demo install bench fuzz package lint format tidy clean
+.PHONY: all build check check-release check-asan check-man check-valgrind demo install uninstall bench fuzz package lint format tidy clean
 
 # deps-TARGET: the Debian packages TARGET needs (deps/packages.txt),
 # installed when run as root, or named with the command to install them.
@@ -73,6 +73,11 @@ demo: deps-demo build
 
 install: build
 	cmake --install build --prefix "$(PREFIX)"
+
+# Removes what `make install` installed (listed in build/install_manifest.txt),
+# under the same DESTDIR.
+uninstall:
+	cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
 
 bench: deps-bench
 	cmake --preset release >/dev/null

@@ -1,6 +1,7 @@
 # daydir for bash: runs the DAYDIR program, then changes this shell into the
 # directory the program ended in, so that its change-into option lasts.
-# Load it from ~/.bashrc:  . /usr/share/dosutils/shell/daydir.bash
+# Load it from ~/.bashrc:  . PREFIX/share/dosutils/shell/daydir.bash
+# (PREFIX /usr/local after make install, /usr from the Debian package).
 # DAYDIR_PROGRAM names the program to run (default: daydir on the PATH).
 daydir() {
   local cwd_file dir rc

@@ -1,6 +1,7 @@
 # daydir for zsh: runs the DAYDIR program, then changes this shell into the
 # directory the program ended in, so that its change-into option lasts.
-# Load it from ~/.zshrc:  source /usr/share/dosutils/shell/daydir.zsh
+# Load it from ~/.zshrc:  source PREFIX/share/dosutils/shell/daydir.zsh
+# (PREFIX /usr/local after make install, /usr from the Debian package).
 # DAYDIR_PROGRAM names the program to run (default: daydir on the PATH).
 daydir() {
   emulate -L zsh
