@@ -12,11 +12,11 @@ CLANG_FORMAT ?= clang-format$(LLVM_SUFFIX)
 # The steps of a target run in the order written (JOBS is for the compiler).
 .NOTPARALLEL:
 
-.PHONY: all build check check-release check-asan check-man check-valgrind demo install uninstall bench fuzz package lint format tidy clean
+.PHONY: all build windows check check-release check-asan check-man check-valgrind demo install uninstall bench fuzz package lint format tidy clean
 
 # deps-TARGET: the Debian packages TARGET needs (deps/packages.txt),
 # installed when run as root, or named with the command to install them.
-DEPS = deps-build deps-demo deps-check deps-fuzz deps-lint deps-tidy deps-valgrind deps-bench
+DEPS = deps-build deps-demo deps-check deps-fuzz deps-lint deps-tidy deps-valgrind deps-windows deps-bench
 .PHONY: $(DEPS)
 $(DEPS):
 	@bash deps/ensure.sh $(@:deps-%=%)
@@ -26,6 +26,13 @@ all: build
 build: deps-build
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
+
+# The three programs cross-built for 64-bit Windows into build-windows/bin/,
+# with the unit tests for Windows (build-windows/bin/unit_tests.exe, run
+# under Wine).
+windows: deps-windows
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
 
 # Every test; the last line says what skipped and why ("skipped: none").
 check: check-release check-asan check-man
@@ -111,4 +118,4 @@ tidy: deps-tidy
 	  --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option
 
 clean:
-	rm -rf build build-debug build-asan build-fuzz
+	rm -rf build build-debug build-asan build-fuzz build-windows

@@ -4,7 +4,6 @@
 #include "common/errors.h"
 
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -39,9 +38,28 @@ Program& program() {
 }
 
 // A report with the address it names written as XXXX:XXXX.
-std::string masked(const std::string& out) {
-  static const std::regex kAddress(" at address [0-9A-F]{4}:[0-9A-F]{4}");
-  return std::regex_replace(out, kAddress, " at address XXXX:XXXX");
+// (A plain scan: the standard regular expressions of some C++ libraries
+// cannot read "{4}" in every locale.)
+std::string masked(std::string out) {
+  const std::string prefix = " at address ";
+  const auto hex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+  };
+  for (std::size_t at = out.find(prefix); at != std::string::npos;
+       at = out.find(prefix, at + 1)) {
+    const std::size_t start = at + prefix.size();
+    if (out.size() < start + 9 || out[start + 4] != ':') {
+      continue;
+    }
+    bool digits = true;
+    for (std::size_t i = 0; i < 9; ++i) {
+      digits = digits && (i == 4 || hex(out[start + i]));
+    }
+    if (digits) {
+      out.replace(start, 9, "XXXX:XXXX");
+    }
+  }
+  return out;
 }
 
 class ErrorTrapTest : public RuntimeTest {

@@ -2,10 +2,10 @@
 // today's date.
 #include "common/runtime.h"
 #include "daydir/main_routine.h"
-#include "host/linux_host.h"
+#include "host/real_host.h"
 
 int main(int argc, char** argv) {
-  auto h = host::make_linux_host(argc, argv);
+  auto h = host::make_real_host(argc, argv);
   return common::run_program(*h, common::ProgramInfo{"DAYDIR  ", true},
                              &daydir::main_routine);
 }

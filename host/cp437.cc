@@ -127,6 +127,8 @@ char ascii_glyph(std::uint8_t code) {
   return kAsciiHigh.at(code - 128U);
 }
 
+char16_t code_point(std::uint8_t code) { return kCodePoints.at(code); }
+
 std::optional<std::uint8_t> code_of(char32_t character) {
   if (character >= 0x20 && character < 0x7F) {
     return static_cast<std::uint8_t>(character);

@@ -15,6 +15,9 @@ namespace host::cp437 {
 // show as a blank.
 std::string_view utf8_glyph(std::uint8_t code);
 
+// The Unicode character of a screen code's glyph (0 is a blank).
+char16_t code_point(std::uint8_t code);
+
 // A printable ASCII character that stands for the glyph of a code: the
 // letter without its accent, '+', '-', '|' for box drawing, '#' for blocks.
 char ascii_glyph(std::uint8_t code);

@@ -2,6 +2,7 @@
 // under their 8.3 forms, file handles as descriptors, the command interpreter
 // started with posix_spawn, the screen on the terminal or nowhere.
 #include "host/linux_host.h"
+#include "host/real_host.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -837,6 +838,10 @@ std::string tail_of_arguments(int argc, const char* const* argv) {
 std::unique_ptr<Host> make_linux_host(int argc, char** argv) {
   open_standard_handles();
   return std::make_unique<LinuxHost>(argc, argv);
+}
+
+std::unique_ptr<Host> make_real_host(int argc, char** argv) {
+  return make_linux_host(argc, argv);
 }
 
 }  // namespace host

@@ -1,11 +1,11 @@
 // TXTSWAP: rewrites a text file in place, replacing a find text case-blind
 // or removing its empty lines. The program runs on the real host.
 #include "common/runtime.h"
-#include "host/linux_host.h"
+#include "host/real_host.h"
 #include "txtswap/run_flow.h"
 
 int main(int argc, char** argv) {
-  auto h = host::make_linux_host(argc, argv);
+  auto h = host::make_real_host(argc, argv);
   return common::run_program(*h, common::ProgramInfo{"TXTSWAP ", false},
                              &txtswap::main_routine);
 }

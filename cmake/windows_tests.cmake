@@ -1,0 +1,33 @@
+# The unit tests built for Windows (run under Wine): the tests of the common
+# services and the programs on the in-memory host, and those of the Windows
+# host. GoogleTest is built from Debian's source package with the same
+# compiler. The tests of the Linux host and the stand-in interpreter are
+# left out.
+if(NOT BUILD_TESTS)
+  return()
+endif()
+
+set(GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+    "GoogleTest sources, built with the cross compiler")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
+                 EXCLUDE_FROM_ALL SYSTEM)
+# The project's warnings are for its own code.
+set_target_properties(gtest gtest_main PROPERTIES COMPILE_OPTIONS "-w")
+
+set(WINDOWS_UNIT_SOURCES)
+foreach(dir common host txtswap daydir rowpick)
+  file(GLOB t CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cc)
+  list(APPEND WINDOWS_UNIT_SOURCES ${t})
+endforeach()
+foreach(name ${LINUX_HOST_FILES})
+  list(FILTER WINDOWS_UNIT_SOURCES EXCLUDE REGEX "/${name}(_[a-z_]+)?_test\\.cc$")
+endforeach()
+add_executable(unit_tests ${WINDOWS_UNIT_SOURCES})
+target_link_libraries(unit_tests PRIVATE common gtest gtest_main)
+foreach(program ${PROGRAMS})
+  if(TARGET ${program}_parts)
+    target_link_libraries(unit_tests PRIVATE ${program}_parts)
+  endif()
+endforeach()

@@ -1,0 +1,896 @@
+// The real host over Win32: DOS full names handed to the wide file calls,
+// file handles as Win32 handles, directories and the current directory of
+// each drive, the command interpreter started with CreateProcessW, the
+// screen on the console or nowhere.
+#include "host/windows_host.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cwctype>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/dos_names.h"
+#include "host/errno_faults.h"
+#include "host/real_host.h"
+#include "host/windows_console.h"
+#include "host/windows_faults.h"
+#include "host/windows_text.h"
+
+namespace host {
+
+namespace {
+
+constexpr std::size_t kOutputBufferSize = std::size_t{64} * 1024;
+constexpr std::size_t kInputBufferSize = 4096;
+constexpr DWORD kPauseMilliseconds = 100;
+constexpr const wchar_t* kCwdFileVariable = L"DAYDIR_CWD_FILE";
+constexpr std::string_view kInterpreterName = "COMMAND.COM";
+constexpr std::wstring_view kCopySwitches = L"COPYCMD=/Y";
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// What the console's control handler needs: the console to leave as it
+// should be, and whether a started program is running (it gets the event
+// too). Set before the handler is installed.
+std::atomic<WindowsConsole*> g_console{nullptr};  // NOLINT: control handler
+std::atomic<bool> g_child_running{false};         // NOLINT: control handler
+std::atomic<bool> g_interrupted{false};           // NOLINT: control handler
+
+// Ctrl-C, Ctrl-Break, a closed console window: the console is left as it
+// should be and the program ends as it would have without this handler.
+// While a started program runs, the end waits until it has ended, so that
+// what it was doing (TXTSWAP's copy) is never taken for finished.
+BOOL WINAPI on_console_control(DWORD /*event*/) {
+  if (g_child_running.load()) {
+    g_interrupted.store(true);
+    return TRUE;
+  }
+  if (WindowsConsole* console = g_console.load()) {
+    console->restore();
+  }
+  return FALSE;
+}
+
+// A Win32 handle that closes itself.
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+  OwnedHandle(OwnedHandle&& other) noexcept
+      : h_(std::exchange(other.h_, INVALID_HANDLE_VALUE)) {}
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+    std::swap(h_, other.h_);
+    return *this;
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  ~OwnedHandle() { (void)close(); }
+
+  [[nodiscard]] HANDLE get() const { return h_; }
+  [[nodiscard]] bool valid() const {
+    return h_ != INVALID_HANDLE_VALUE && h_ != nullptr;
+  }
+  // Closes now; the Win32 error of a failed close, else 0.
+  DWORD close() {
+    if (!valid()) {
+      return 0;
+    }
+    return ::CloseHandle(std::exchange(h_, INVALID_HANDLE_VALUE)) != 0
+               ? 0
+               : ::GetLastError();
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// The identity of a file on its volume, to tell the same file under two
+// names.
+struct FileId {
+  DWORD volume = 0;
+  DWORD high = 0;
+  DWORD low = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> id_of(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(h, &info) == 0) {
+    return std::nullopt;
+  }
+  return FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh,
+                info.nFileIndexLow};
+}
+
+std::optional<FileId> id_of_path(const std::wstring& path) {
+  const OwnedHandle h(::CreateFileW(path.c_str(), 0, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                    nullptr));
+  if (!h.valid()) {
+    return std::nullopt;
+  }
+  return id_of(h.get());
+}
+
+// A Win32 call that fills a buffer of wide characters and returns the
+// length it needs or wrote, 0 on failure.
+template <class Call>
+std::wstring wide_result(Call call) {
+  std::wstring out(MAX_PATH, L'\0');
+  for (int tries = 0; tries < 4; ++tries) {
+    const DWORD n = call(out.data(), static_cast<DWORD>(out.size()));
+    if (n == 0) {
+      return {};
+    }
+    if (n < out.size()) {
+      out.resize(n);
+      return out;
+    }
+    out.resize(n + 1);
+  }
+  return {};
+}
+
+std::wstring full_path_of(const std::wstring& name) {
+  return wide_result([&name](wchar_t* buf, DWORD size) {
+    return ::GetFullPathNameW(name.c_str(), size, buf, nullptr);
+  });
+}
+
+std::wstring process_directory() {
+  return wide_result([](wchar_t* buf, DWORD size) {
+    return ::GetCurrentDirectoryW(size, buf);
+  });
+}
+
+std::wstring short_path_of(const std::wstring& path) {
+  std::wstring s = wide_result([&path](wchar_t* buf, DWORD size) {
+    return ::GetShortPathNameW(path.c_str(), buf, size);
+  });
+  return s.empty() ? path : s;
+}
+
+std::wstring long_path_of(const std::wstring& path) {
+  std::wstring s = wide_result([&path](wchar_t* buf, DWORD size) {
+    return ::GetLongPathNameW(path.c_str(), buf, size);
+  });
+  return s.empty() ? path : s;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_wide_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The last component of a DOS name (after its last separator, or after the
+// drive's colon).
+std::string_view last_component(std::string_view name) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (is_separator(name[i]) || (i == 1 && name[i] == ':')) {
+      start = i + 1;
+    }
+  }
+  return name.substr(start);
+}
+
+// Case-blind equality of two wide paths, as the file system compares names.
+bool same_wide(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() &&
+         ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The drive letter of a full wide path ("C:\..."), upper case, or 0.
+wchar_t drive_of(std::wstring_view path) {
+  if (path.size() >= 2 && path[1] == L':' && std::iswalpha(path[0]) != 0) {
+    return static_cast<wchar_t>(std::towupper(path[0]));
+  }
+  return 0;
+}
+
+// A directory call that found nothing where the directory should be: the
+// path does not exist (DOS's 3, not 2).
+Fault directory_fault(DWORD error) {
+  return fault_from_win32(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND
+                                                        : error);
+}
+
+// A screen for a standard output that is no console: nothing is drawn.
+class NullScreen final : public Screen {
+ public:
+  [[nodiscard]] int columns() const override { return 80; }
+  [[nodiscard]] int rows() const override { return 25; }
+  Position cursor() override { return Position{1, 1}; }
+  void put(int /*row*/, int /*column*/, std::uint8_t /*code*/,
+           std::uint8_t /*attribute*/) override {}
+  void scroll_up(int /*top*/, int /*bottom*/,
+                 std::uint8_t /*attribute*/) override {}
+  void clear(int /*top*/, int /*bottom*/, std::uint8_t /*attribute*/) override {
+  }
+  void move_cursor(int /*row*/, int /*column*/) override {}
+  void bell() override {}
+  void flush() override {}
+};
+
+// Writes all of bytes to a handle; errors are dropped (standard output that
+// cannot be written has nowhere to report to).
+void write_all(HANDLE h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD done = 0;
+    const auto chunk =
+        static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 20U));
+    if (::WriteFile(h, bytes.data(), chunk, &done, nullptr) == 0 || done == 0) {
+      return;
+    }
+    bytes.remove_prefix(done);
+  }
+}
+
+bool is_console(HANDLE h) {
+  DWORD mode = 0;
+  return h != nullptr && h != INVALID_HANDLE_VALUE &&
+         ::GetConsoleMode(h, &mode) != 0;
+}
+
+// The environment block of the process as wide "NAME=value" entries.
+std::vector<std::wstring> wide_environment() {
+  std::vector<std::wstring> out;
+  wchar_t* block = ::GetEnvironmentStringsW();
+  if (block == nullptr) {
+    return out;
+  }
+  for (const wchar_t* p = block; *p != L'\0';) {
+    std::wstring entry(p);
+    p += entry.size() + 1;
+    out.push_back(std::move(entry));
+  }
+  ::FreeEnvironmentStringsW(block);
+  return out;
+}
+
+// The environment for the interpreter: the program's own, with COPY told
+// not to ask before it overwrites (behind "> NUL" the question would wait
+// unseen for an answer).
+std::wstring child_environment() {
+  std::vector<std::wstring> entries = wide_environment();
+  std::erase_if(entries, [](const std::wstring& e) {
+    constexpr std::wstring_view kName = L"COPYCMD=";
+    return e.size() >= kName.size() &&
+           same_wide(std::wstring_view(e).substr(0, kName.size()), kName);
+  });
+  entries.emplace_back(kCopySwitches);
+  std::wstring block;
+  for (const std::wstring& e : entries) {
+    block += e;
+    block.push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
+}
+
+std::optional<std::wstring> variable(const wchar_t* name) {
+  std::wstring value = wide_result([name](wchar_t* buf, DWORD size) {
+    return ::GetEnvironmentVariableW(name, buf, size);
+  });
+  if (value.empty()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+class WindowsHost final : public Host {
+ public:
+  WindowsHost();
+  ~WindowsHost() override;
+  WindowsHost(const WindowsHost&) = delete;
+  WindowsHost& operator=(const WindowsHost&) = delete;
+
+  std::string command_tail() override { return tail_; }
+
+  Result<Handle> open_file(std::string_view path, OpenMode mode) override;
+  Result<Handle> create_file(std::string_view path) override;
+  Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) override;
+  Result<std::size_t> write(Handle h,
+                            std::span<const std::uint8_t> buf) override;
+  Result<std::int64_t> seek(Handle h, std::int64_t offset,
+                            Whence whence) override;
+  Fault truncate(Handle h) override;
+  Fault close(Handle h) override;
+  bool is_device(Handle h) override;
+  Fault delete_file(std::string_view path) override;
+  Result<std::vector<std::string>> find_files(
+      std::string_view pattern) override;
+
+  char current_drive() override;
+  Result<std::string> current_directory(char drive) override;
+  Fault make_directory(std::string_view name) override;
+  Fault remove_directory(std::string_view name) override;
+  Fault change_directory(std::string_view name) override;
+
+  DateTime now() override;
+  std::vector<std::string> environment() override;
+  Fault run_program(std::string_view path, std::string_view tail) override;
+
+  Screen& screen() override {
+    return console_ ? static_cast<Screen&>(*console_) : null_screen_;
+  }
+  bool stdout_is_console() override { return stdout_console_; }
+  void write_stdout(std::string_view bytes) override;
+  bool stdin_is_console() override { return stdin_console_; }
+  std::optional<std::string> poll_key() override;
+  std::optional<std::uint8_t> read_stdin_byte() override;
+  void discard_keys() override;
+  void pause_briefly() override { ::Sleep(kPauseMilliseconds); }
+  void finish() override;
+
+ private:
+  [[nodiscard]] std::wstring wide(std::string_view bytes) const {
+    return wide_of(bytes, code_page_);
+  }
+  [[nodiscard]] std::string bytes(std::wstring_view w) const {
+    return bytes_of(w, code_page_);
+  }
+  [[nodiscard]] HANDLE handle_of(Handle h) const;
+  // True when a disk file is open on a handle already, perhaps under
+  // another name: writing it would change what is being read.
+  [[nodiscard]] bool held_open(const FileId& id) const;
+  Result<Handle> adopt(OwnedHandle h);
+  // The current directory of a drive as a full wide path ("D:\WORK").
+  [[nodiscard]] std::wstring drive_directory(wchar_t drive) const;
+  void flush_output();
+
+  unsigned code_page_;
+  std::string tail_;
+  std::map<Handle, OwnedHandle> files_;
+  Handle next_handle_ = 5;
+  HANDLE stdout_;
+  HANDLE stdin_;
+  bool stdout_console_;
+  bool stdin_console_;
+  std::string output_;
+  std::vector<std::uint8_t> input_;
+  std::size_t input_pos_ = 0;
+  std::unique_ptr<WindowsConsole> console_;
+  NullScreen null_screen_;
+  // Where DAYDIR_CWD_FILE points, made full in the starting directory.
+  std::optional<std::wstring> cwd_file_;
+};
+
+WindowsHost::WindowsHost()
+    : code_page_(dos_code_page()),
+      stdout_(::GetStdHandle(STD_OUTPUT_HANDLE)),
+      stdin_(::GetStdHandle(STD_INPUT_HANDLE)),
+      stdout_console_(is_console(stdout_)),
+      stdin_console_(is_console(stdin_)) {
+  // A drive that is not ready is a refusal to report, not a dialog box.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  const std::wstring tail = tail_of_command_line(::GetCommandLineW());
+  tail_ = bytes(tail.substr(0, tail.find(L'\r')));
+  output_.reserve(kOutputBufferSize);
+  if (const auto file = variable(kCwdFileVariable)) {
+    cwd_file_ = full_path_of(*file);
+  }
+  if (stdout_console_) {
+    console_ = std::make_unique<WindowsConsole>(stdout_, stdin_);
+    g_console.store(console_.get());
+  }
+  ::SetConsoleCtrlHandler(&on_console_control, TRUE);
+}
+
+WindowsHost::~WindowsHost() {
+  flush_output();
+  g_console.store(nullptr);
+  ::SetConsoleCtrlHandler(&on_console_control, FALSE);
+}
+
+HANDLE WindowsHost::handle_of(Handle h) const {
+  const auto it = files_.find(h);
+  return it == files_.end() ? INVALID_HANDLE_VALUE : it->second.get();
+}
+
+bool WindowsHost::held_open(const FileId& id) const {
+  return std::any_of(files_.begin(), files_.end(), [&id](const auto& entry) {
+    return ::GetFileType(entry.second.get()) == FILE_TYPE_DISK &&
+           id_of(entry.second.get()) == id;
+  });
+}
+
+Result<Handle> WindowsHost::adopt(OwnedHandle h) {
+  const Handle number = next_handle_++;
+  files_.emplace(number, std::move(h));
+  return {number, {}};
+}
+
+Result<Handle> WindowsHost::open_file(std::string_view path, OpenMode mode) {
+  DWORD access = GENERIC_READ;
+  if (mode == OpenMode::kWrite) {
+    access = GENERIC_WRITE;
+  } else if (mode == OpenMode::kReadWrite) {
+    access = GENERIC_READ | GENERIC_WRITE;
+  }
+  OwnedHandle h(::CreateFileW(wide(path).c_str(), access, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) {
+    return {-1, fault_from_win32(::GetLastError())};
+  }
+  const DWORD type = ::GetFileType(h.get());
+  if (type == FILE_TYPE_DISK) {
+    const auto id = id_of(h.get());
+    if (mode != OpenMode::kRead && id && held_open(*id)) {
+      return {-1, Fault::Code(kAccessDenied)};
+    }
+    return adopt(std::move(h));
+  }
+  // A device is written, as DOS writes to its devices, but only NUL is
+  // read: another one (the console, a serial port) could wait for ever.
+  // Pipes are no files.
+  if (type == FILE_TYPE_CHAR &&
+      (mode == OpenMode::kWrite || is_null_device(last_component(path)))) {
+    return adopt(std::move(h));
+  }
+  return {-1, Fault::Code(kAccessDenied)};
+}
+
+Result<Handle> WindowsHost::create_file(std::string_view path) {
+  const std::wstring name = wide(path);
+  if (const auto id = id_of_path(name); id && held_open(*id)) {
+    return {-1, Fault::Code(kAccessDenied)};
+  }
+  OwnedHandle h(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              kShareAll, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) {
+    return {-1, fault_from_win32(::GetLastError())};
+  }
+  const DWORD type = ::GetFileType(h.get());
+  if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
+    return {-1, Fault::Code(kAccessDenied)};
+  }
+  return adopt(std::move(h));
+}
+
+Result<std::size_t> WindowsHost::read(Handle h, std::span<std::uint8_t> buf) {
+  const HANDLE file = handle_of(h);
+  if (file == INVALID_HANDLE_VALUE) {
+    return {0, Fault::Code(kInvalidHandle)};
+  }
+  DWORD done = 0;
+  const auto size =
+      static_cast<DWORD>(std::min<std::size_t>(buf.size(), 1U << 30U));
+  if (::ReadFile(file, buf.data(), size, &done, nullptr) == 0) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) {
+      return {0, {}};
+    }
+    return {0, fault_from_win32(error, is_device(h))};
+  }
+  return {done, {}};
+}
+
+Result<std::size_t> WindowsHost::write(Handle h,
+                                       std::span<const std::uint8_t> buf) {
+  const HANDLE file = handle_of(h);
+  if (file == INVALID_HANDLE_VALUE) {
+    return {0, Fault::Code(kInvalidHandle)};
+  }
+  std::size_t done = 0;
+  while (done < buf.size()) {
+    DWORD n = 0;
+    const auto size =
+        static_cast<DWORD>(std::min<std::size_t>(buf.size() - done, 1U << 30U));
+    if (::WriteFile(file, buf.data() + done, size, &n, nullptr) == 0) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
+        break;  // no more room: a short write, DOS's disk full
+      }
+      return {done, fault_from_win32(error, is_device(h))};
+    }
+    if (n == 0) {
+      break;
+    }
+    done += n;
+  }
+  return {done, {}};
+}
+
+Result<std::int64_t> WindowsHost::seek(Handle h, std::int64_t offset,
+                                       Whence whence) {
+  const HANDLE file = handle_of(h);
+  if (file == INVALID_HANDLE_VALUE) {
+    return {0, Fault::Code(kInvalidHandle)};
+  }
+  DWORD how = FILE_BEGIN;
+  if (whence == Whence::kCurrent) {
+    how = FILE_CURRENT;
+  } else if (whence == Whence::kEnd) {
+    how = FILE_END;
+  }
+  LARGE_INTEGER distance{};
+  distance.QuadPart = offset;
+  LARGE_INTEGER pos{};
+  if (::SetFilePointerEx(file, distance, &pos, how) == 0) {
+    return {0, fault_from_win32(::GetLastError(), is_device(h))};
+  }
+  return {pos.QuadPart, {}};
+}
+
+Fault WindowsHost::truncate(Handle h) {
+  const HANDLE file = handle_of(h);
+  if (file == INVALID_HANDLE_VALUE) {
+    return Fault::Code(kInvalidHandle);
+  }
+  if (is_device(h)) {
+    return {};
+  }
+  if (::SetEndOfFile(file) == 0) {
+    return fault_from_win32(::GetLastError());
+  }
+  return {};
+}
+
+Fault WindowsHost::close(Handle h) {
+  const auto it = files_.find(h);
+  if (it == files_.end()) {
+    return Fault::Code(kInvalidHandle);
+  }
+  const bool device = is_device(h);
+  const DWORD error = it->second.close();
+  files_.erase(it);
+  return fault_from_win32(error, device);
+}
+
+bool WindowsHost::is_device(Handle h) {
+  const HANDLE file = handle_of(h);
+  return file != INVALID_HANDLE_VALUE && ::GetFileType(file) == FILE_TYPE_CHAR;
+}
+
+Fault WindowsHost::delete_file(std::string_view path) {
+  if (is_null_device(last_component(path))) {
+    return Fault::Code(kAccessDenied);
+  }
+  if (::DeleteFileW(wide(path).c_str()) == 0) {
+    return fault_from_win32(::GetLastError());
+  }
+  return {};
+}
+
+Result<std::vector<std::string>> WindowsHost::find_files(
+    std::string_view pattern) {
+  const std::string_view wanted = last_component(pattern);
+  const std::string_view dir =
+      pattern.substr(0, pattern.size() - wanted.size());
+  WIN32_FIND_DATAW data{};
+  const std::wstring search = wide(dir) + L"*";
+  HANDLE find = ::FindFirstFileW(search.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) {
+      return {};
+    }
+    return {{}, directory_fault(error)};
+  }
+  std::vector<std::string> out;
+  const std::string prefix(dir);
+  constexpr DWORD kNotListed =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  do {
+    if ((data.dwFileAttributes & kNotListed) != 0) {
+      continue;
+    }
+    // The name DOS sees: the short name the file system gave the entry, or
+    // its own name when that is an 8.3 name already.
+    std::optional<std::string> dos;
+    if (data.cAlternateFileName[0] != L'\0') {
+      dos = upper_ascii(bytes(data.cAlternateFileName));
+    } else {
+      const std::string own = bytes(data.cFileName);
+      dos = dos_name_of(own);
+      if (dos && *dos != upper_ascii(own)) {
+        dos.reset();  // a long name without a short one: not visible
+      }
+    }
+    if (dos && wildcard_match(wanted, *dos)) {
+      out.push_back(prefix + *dos);
+    }
+  } while (::FindNextFileW(find, &data) != 0);
+  ::FindClose(find);
+  std::sort(out.begin(), out.end());
+  return {out, {}};
+}
+
+char WindowsHost::current_drive() {
+  const wchar_t drive = drive_of(process_directory());
+  return drive != 0 ? static_cast<char>(drive) : 'C';
+}
+
+std::wstring WindowsHost::drive_directory(wchar_t drive) const {
+  if (drive_of(process_directory()) == drive) {
+    return process_directory();
+  }
+  // The current directory of another drive, as the command interpreter
+  // keeps it (in the variable "=D:"), or its root.
+  return full_path_of(std::wstring{drive, L':'});
+}
+
+Result<std::string> WindowsHost::current_directory(char drive) {
+  const auto letter = static_cast<wchar_t>(
+      std::towupper(static_cast<wint_t>(static_cast<unsigned char>(drive))));
+  if (letter < L'A' || letter > L'Z') {
+    return {{}, Fault::Crit(Critical::kUnknownUnit)};
+  }
+  const std::wstring root{letter, L':', L'\\'};
+  if (::GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) {
+    return {{}, Fault::Crit(Critical::kUnknownUnit)};
+  }
+  const std::wstring full = drive_directory(letter);
+  if (full.size() < 3 || drive_of(full) != letter) {
+    return {{}, Fault::Code(kPathNotFound)};
+  }
+  // As DOS shows it: the short names, upper case.
+  std::string dos = upper_ascii(bytes(short_path_of(full)));
+  dos.erase(0, 3);
+  while (!dos.empty() && is_separator(dos.back())) {
+    dos.pop_back();
+  }
+  return {dos, {}};
+}
+
+Fault WindowsHost::make_directory(std::string_view name) {
+  std::string_view trimmed = name;
+  const std::size_t root_length =
+      trimmed.size() >= 2 && trimmed[1] == ':' ? 3 : 1;
+  while (trimmed.size() > root_length && is_separator(trimmed.back())) {
+    trimmed.remove_suffix(1);
+  }
+  if (trimmed.empty()) {
+    return Fault::Code(kPathNotFound);
+  }
+  const std::string_view last = last_component(trimmed);
+  if (last.empty() || last == "." || last == "..") {
+    return Fault::Code(kAccessDenied);  // the root, or a directory that is
+  }
+  if (::GetFileAttributesW(wide(trimmed).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return Fault::Code(kAccessDenied);
+  }
+  // DOS stores the name upper-cased and cut to 8.3.
+  const auto dos = dos_name_of(last);
+  if (!dos) {
+    return Fault::Code(kPathNotFound);
+  }
+  const std::string parent(trimmed.substr(0, trimmed.size() - last.size()));
+  if (::CreateDirectoryW(wide(parent + *dos).c_str(), nullptr) == 0) {
+    return directory_fault(::GetLastError());
+  }
+  return {};
+}
+
+Fault WindowsHost::remove_directory(std::string_view name) {
+  const std::wstring full = full_path_of(wide(name));
+  if (name.empty() || full.empty()) {
+    return Fault::Code(kPathNotFound);
+  }
+  const DWORD attributes = ::GetFileAttributesW(full.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return directory_fault(::GetLastError());
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return Fault::Code(kPathNotFound);
+  }
+  // DOS refuses to remove the current directory of a drive; its ancestors
+  // (the root included) cannot be empty.
+  const std::wstring target = long_path_of(full);
+  const std::wstring cwd = long_path_of(drive_directory(drive_of(target)));
+  const bool root = target.size() <= 3;
+  const bool holds_cwd =
+      cwd.size() >= target.size() &&
+      same_wide(std::wstring_view(cwd).substr(0, target.size()), target) &&
+      (cwd.size() == target.size() || is_wide_separator(cwd[target.size()]));
+  if (root || holds_cwd) {
+    return Fault::Code(kCurrentDirectory);
+  }
+  if (::RemoveDirectoryW(full.c_str()) == 0) {
+    return directory_fault(::GetLastError());
+  }
+  return {};
+}
+
+Fault WindowsHost::change_directory(std::string_view name) {
+  const std::wstring full = full_path_of(wide(name));
+  if (name.empty() || full.empty()) {
+    return Fault::Code(kPathNotFound);
+  }
+  const DWORD attributes = ::GetFileAttributesW(full.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return directory_fault(::GetLastError());
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return Fault::Code(kPathNotFound);
+  }
+  const wchar_t drive = drive_of(full);
+  if (drive == drive_of(process_directory()) &&
+      ::SetCurrentDirectoryW(full.c_str()) == 0) {
+    return directory_fault(::GetLastError());
+  }
+  // Each drive keeps its own current directory, where the command
+  // interpreter keeps it; the current drive stays as it is.
+  if (drive != 0) {
+    const std::wstring key{L'=', drive, L':'};
+    ::SetEnvironmentVariableW(key.c_str(), full.c_str());
+  }
+  return {};
+}
+
+DateTime WindowsHost::now() {
+  SYSTEMTIME t{};
+  ::GetLocalTime(&t);
+  return DateTime{t.wYear,
+                  t.wMonth,
+                  t.wDay,
+                  t.wHour,
+                  t.wMinute,
+                  t.wSecond,
+                  t.wMilliseconds / 10};
+}
+
+std::vector<std::string> WindowsHost::environment() {
+  std::vector<std::string> out;
+  for (const std::wstring& entry : wide_environment()) {
+    out.push_back(bytes(entry));
+  }
+  return out;
+}
+
+Fault WindowsHost::run_program(std::string_view path, std::string_view tail) {
+  flush_output();
+  if (console_) {
+    console_->flush();
+  }
+  std::wstring program = wide(path);
+  if (::GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      upper_ascii(last_component(path)) == kInterpreterName) {
+    // No COMMAND.COM where DOS kept it: the system's own interpreter.
+    program = wide_result([](wchar_t* buf, DWORD size) {
+                return ::GetSystemDirectoryW(buf, size);
+              }) +
+              L"\\cmd.exe";
+  }
+  std::wstring line = L"\"" + program + L"\"";
+  tail = tail.substr(0, tail.find('\r'));
+  if (!tail.empty()) {
+    line += L" " + wide(tail);
+  }
+  std::wstring env = child_environment();
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = stdin_;
+  startup.hStdOutput = stdout_;
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) {
+      ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+  }
+  PROCESS_INFORMATION child{};
+  g_child_running.store(true);
+  const BOOL started = ::CreateProcessW(
+      program.c_str(), line.data(), nullptr, nullptr, TRUE,
+      CREATE_UNICODE_ENVIRONMENT, env.data(), nullptr, &startup, &child);
+  if (started == 0) {
+    g_child_running.store(false);
+    const Fault fault = fault_from_win32(::GetLastError());
+    // Whatever kept the program from starting that DOS has no word for is
+    // reported as a start that was refused.
+    return fault.critical == Critical::kNone ? fault
+                                             : Fault::Code(kAccessDenied);
+  }
+  const OwnedHandle process(child.hProcess);
+  const OwnedHandle thread(child.hThread);
+  ::WaitForSingleObject(process.get(), INFINITE);
+  g_child_running.store(false);
+  if (g_interrupted.load()) {
+    // Ctrl-C came while the interpreter ran: the program ends now.
+    finish();
+    ::ExitProcess(STATUS_CONTROL_C_EXIT);
+  }
+  return {};
+}
+
+void WindowsHost::flush_output() {
+  write_all(stdout_, output_);
+  output_.clear();
+}
+
+void WindowsHost::write_stdout(std::string_view bytes) {
+  if (stdout_console_) {
+    // On the console the bytes must come after what was drawn so far.
+    if (console_) {
+      console_->flush();
+    }
+    write_all(stdout_, bytes);
+    return;
+  }
+  if (output_.size() + bytes.size() > kOutputBufferSize) {
+    flush_output();
+  }
+  if (bytes.size() >= kOutputBufferSize) {
+    write_all(stdout_, bytes);
+    return;
+  }
+  output_.append(bytes);
+}
+
+std::optional<std::string> WindowsHost::poll_key() {
+  if (stdin_console_ && console_) {
+    return console_->poll_key();
+  }
+  if (stdin_console_) {
+    WindowsConsole keyboard(stdout_, stdin_);
+    return keyboard.poll_key();
+  }
+  const auto byte = read_stdin_byte();
+  if (!byte) {
+    ::Sleep(kPauseMilliseconds);
+    return std::nullopt;
+  }
+  return std::string(1, static_cast<char>(*byte));
+}
+
+std::optional<std::uint8_t> WindowsHost::read_stdin_byte() {
+  if (input_pos_ >= input_.size()) {
+    input_.resize(kInputBufferSize);
+    DWORD n = 0;
+    if (::ReadFile(stdin_, input_.data(), static_cast<DWORD>(input_.size()), &n,
+                   nullptr) == 0) {
+      n = 0;
+    }
+    input_.resize(n);
+    input_pos_ = 0;
+    if (input_.empty()) {
+      return std::nullopt;
+    }
+  }
+  return input_[input_pos_++];
+}
+
+void WindowsHost::discard_keys() {
+  if (stdin_console_) {
+    ::FlushConsoleInputBuffer(stdin_);
+  }
+}
+
+void WindowsHost::finish() {
+  flush_output();
+  if (console_) {
+    console_->restore();
+  }
+  // A change of directory outlasts the program through this file, which
+  // daydir.cmd reads to change into the directory itself: the full path of
+  // the final current directory and a line end.
+  if (cwd_file_ && !cwd_file_->empty()) {
+    const OwnedHandle file(
+        ::CreateFileW(cwd_file_->c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid()) {
+      write_all(file.get(), bytes(process_directory()) + "\r\n");
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Host> make_windows_host() {
+  return std::make_unique<WindowsHost>();
+}
+
+std::unique_ptr<Host> make_real_host(int /*argc*/, char** /*argv*/) {
+  return make_windows_host();
+}
+
+}  // namespace host
