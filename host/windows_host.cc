@@ -7,11 +7,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cwchar>
 #include <cwctype>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +31,6 @@ namespace host {
 namespace {
 
 constexpr std::size_t kOutputBufferSize = std::size_t{64} * 1024;
-constexpr std::size_t kInputBufferSize = 4096;
 constexpr DWORD kPauseMilliseconds = 100;
 constexpr const wchar_t* kCwdFileVariable = L"DAYDIR_CWD_FILE";
 constexpr std::string_view kInterpreterName = "COMMAND.COM";
@@ -200,6 +202,21 @@ Fault directory_fault(DWORD error) {
                                                         : error);
 }
 
+// The turn of a directory, held as a mutex owned by this thread.
+class DirectoryTurn final : public Turn {
+ public:
+  explicit DirectoryTurn(OwnedHandle mutex) : mutex_(std::move(mutex)) {}
+  DirectoryTurn(const DirectoryTurn&) = delete;
+  DirectoryTurn& operator=(const DirectoryTurn&) = delete;
+  ~DirectoryTurn() override { ::ReleaseMutex(mutex_.get()); }
+
+ private:
+  OwnedHandle mutex_;
+};
+
+// A turn that holds nothing.
+class NoTurn final : public Turn {};
+
 // A screen for a standard output that is no console: nothing is drawn.
 class NullScreen final : public Screen {
  public:
@@ -299,6 +316,7 @@ class WindowsHost final : public Host {
                             std::span<const std::uint8_t> buf) override;
   Result<std::int64_t> seek(Handle h, std::int64_t offset,
                             Whence whence) override;
+  Fault append_writes(Handle h) override;
   Fault truncate(Handle h) override;
   Fault close(Handle h) override;
   bool is_device(Handle h) override;
@@ -311,6 +329,8 @@ class WindowsHost final : public Host {
   Fault make_directory(std::string_view name) override;
   Fault remove_directory(std::string_view name) override;
   Fault change_directory(std::string_view name) override;
+
+  std::unique_ptr<Turn> take_turn() override;
 
   DateTime now() override;
   std::vector<std::string> environment() override;
@@ -347,14 +367,14 @@ class WindowsHost final : public Host {
   unsigned code_page_;
   std::string tail_;
   std::map<Handle, OwnedHandle> files_;
+  // Handles whose writes land at the end of the file.
+  std::set<Handle> appending_;
   Handle next_handle_ = 5;
   HANDLE stdout_;
   HANDLE stdin_;
   bool stdout_console_;
   bool stdin_console_;
   std::string output_;
-  std::vector<std::uint8_t> input_;
-  std::size_t input_pos_ = 0;
   std::unique_ptr<WindowsConsole> console_;
   NullScreen null_screen_;
   // Where DAYDIR_CWD_FILE points, made full in the starting directory.
@@ -478,12 +498,19 @@ Result<std::size_t> WindowsHost::write(Handle h,
   if (file == INVALID_HANDLE_VALUE) {
     return {0, Fault::Code(kInvalidHandle)};
   }
+  const bool appending = appending_.contains(h);
   std::size_t done = 0;
   while (done < buf.size()) {
     DWORD n = 0;
     const auto size =
         static_cast<DWORD>(std::min<std::size_t>(buf.size() - done, 1U << 30U));
-    if (::WriteFile(file, buf.data() + done, size, &n, nullptr) == 0) {
+    // An offset of all ones writes at the end of the file as it stands, in
+    // one step, as a handle opened for appending does.
+    OVERLAPPED at_end{};
+    at_end.Offset = 0xFFFFFFFFU;
+    at_end.OffsetHigh = 0xFFFFFFFFU;
+    OVERLAPPED* where = appending ? &at_end : nullptr;
+    if (::WriteFile(file, buf.data() + done, size, &n, where) == 0) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
         break;  // no more room: a short write, DOS's disk full
@@ -519,6 +546,14 @@ Result<std::int64_t> WindowsHost::seek(Handle h, std::int64_t offset,
   return {pos.QuadPart, {}};
 }
 
+Fault WindowsHost::append_writes(Handle h) {
+  if (handle_of(h) == INVALID_HANDLE_VALUE) {
+    return Fault::Code(kInvalidHandle);
+  }
+  appending_.insert(h);
+  return {};
+}
+
 Fault WindowsHost::truncate(Handle h) {
   const HANDLE file = handle_of(h);
   if (file == INVALID_HANDLE_VALUE) {
@@ -541,6 +576,7 @@ Fault WindowsHost::close(Handle h) {
   const bool device = is_device(h);
   const DWORD error = it->second.close();
   files_.erase(it);
+  appending_.erase(h);
   return fault_from_win32(error, device);
 }
 
@@ -725,6 +761,32 @@ Fault WindowsHost::change_directory(std::string_view name) {
   return {};
 }
 
+std::unique_ptr<Turn> WindowsHost::take_turn() {
+  // The turn of a directory is a mutex named after the directory's identity
+  // on its volume, so that every name of the directory takes the same turn.
+  // A program that ends holding it, also when it is killed, leaves it
+  // abandoned, which the next program takes as given back.
+  const auto id = id_of_path(L".");
+  if (!id) {
+    return std::make_unique<NoTurn>();
+  }
+  std::array<wchar_t, 64> name{};
+  std::swprintf(name.data(), name.size(),
+                L"Local\\dosutils-turn-%08lx-%08lx%08lx",
+                static_cast<unsigned long>(id->volume),
+                static_cast<unsigned long>(id->high),
+                static_cast<unsigned long>(id->low));
+  OwnedHandle mutex(::CreateMutexW(nullptr, FALSE, name.data()));
+  if (!mutex.valid()) {
+    return std::make_unique<NoTurn>();
+  }
+  const DWORD waited = ::WaitForSingleObject(mutex.get(), INFINITE);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    return std::make_unique<NoTurn>();
+  }
+  return std::make_unique<DirectoryTurn>(std::move(mutex));
+}
+
 DateTime WindowsHost::now() {
   SYSTEMTIME t{};
   ::GetLocalTime(&t);
@@ -771,7 +833,15 @@ Fault WindowsHost::run_program(std::string_view path, std::string_view tail) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = stdin_;
   startup.hStdOutput = stdout_;
-  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  // The interpreter's own messages ("File not found.") go to its standard
+  // error, which the command's "> NUL" does not reach; on DOS they went to
+  // standard output, and the copy failed silently. Its standard error is
+  // the NUL device.
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const OwnedHandle null_device(::CreateFileW(
+      L"NUL", GENERIC_READ | GENERIC_WRITE, kShareAll, &inherited,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  startup.hStdError = null_device.get();
   for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
     if (h != nullptr && h != INVALID_HANDLE_VALUE) {
       ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
@@ -842,21 +912,16 @@ std::optional<std::string> WindowsHost::poll_key() {
   return std::string(1, static_cast<char>(*byte));
 }
 
+// Exactly one byte is read, never more: a script that feeds keys to several
+// programs in turn leaves the rest of its input to the next reader, from a
+// pipe and from a file alike.
 std::optional<std::uint8_t> WindowsHost::read_stdin_byte() {
-  if (input_pos_ >= input_.size()) {
-    input_.resize(kInputBufferSize);
-    DWORD n = 0;
-    if (::ReadFile(stdin_, input_.data(), static_cast<DWORD>(input_.size()), &n,
-                   nullptr) == 0) {
-      n = 0;
-    }
-    input_.resize(n);
-    input_pos_ = 0;
-    if (input_.empty()) {
-      return std::nullopt;
-    }
+  std::uint8_t byte = 0;
+  DWORD n = 0;
+  if (::ReadFile(stdin_, &byte, 1, &n, nullptr) == 0 || n != 1) {
+    return std::nullopt;
   }
-  return input_[input_pos_++];
+  return byte;
 }
 
 void WindowsHost::discard_keys() {
