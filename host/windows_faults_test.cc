@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "host/errno_faults.h"
 
 namespace host {
 namespace {

@@ -14,13 +14,11 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/dos_names.h"
-#include "host/errno_faults.h"
 #include "host/real_host.h"
 #include "host/windows_console.h"
 #include "host/windows_faults.h"
@@ -311,6 +309,7 @@ class WindowsHost final : public Host {
 
   Result<Handle> open_file(std::string_view path, OpenMode mode) override;
   Result<Handle> create_file(std::string_view path) override;
+  Result<Handle> open_or_create_file(std::string_view path) override;
   Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) override;
   Result<std::size_t> write(Handle h,
                             std::span<const std::uint8_t> buf) override;
@@ -359,16 +358,26 @@ class WindowsHost final : public Host {
   // True when a disk file is open on a handle already, perhaps under
   // another name: writing it would change what is being read.
   [[nodiscard]] bool held_open(const FileId& id) const;
-  Result<Handle> adopt(OwnedHandle h);
+  Result<Handle> adopt(OwnedHandle h, OpenMode mode);
+  [[nodiscard]] static bool drive_exists(wchar_t drive);
+  // The refusals DOS makes of a name before any file is looked at: a drive
+  // that does not exist, and ".." above the root.
+  [[nodiscard]] Fault name_fault(std::string_view name) const;
+  // Why a file may not be written under this name: it is read-only (also
+  // for an administrator), or it is open here already under another name.
+  [[nodiscard]] Fault write_fault(const std::wstring& name) const;
   // The current directory of a drive as a full wide path ("D:\WORK").
   [[nodiscard]] std::wstring drive_directory(wchar_t drive) const;
   void flush_output();
 
   unsigned code_page_;
   std::string tail_;
-  std::map<Handle, OwnedHandle> files_;
-  // Handles whose writes land at the end of the file.
-  std::set<Handle> appending_;
+  struct OpenFile {
+    OwnedHandle handle;
+    OpenMode mode = OpenMode::kRead;
+    bool appending = false;  // writes land at the end of the file
+  };
+  std::map<Handle, OpenFile> files_;
   Handle next_handle_ = 5;
   HANDLE stdout_;
   HANDLE stdin_;
@@ -410,19 +419,82 @@ WindowsHost::~WindowsHost() {
 
 HANDLE WindowsHost::handle_of(Handle h) const {
   const auto it = files_.find(h);
-  return it == files_.end() ? INVALID_HANDLE_VALUE : it->second.get();
+  return it == files_.end() ? INVALID_HANDLE_VALUE : it->second.handle.get();
 }
 
 bool WindowsHost::held_open(const FileId& id) const {
   return std::any_of(files_.begin(), files_.end(), [&id](const auto& entry) {
-    return ::GetFileType(entry.second.get()) == FILE_TYPE_DISK &&
-           id_of(entry.second.get()) == id;
+    const HANDLE h = entry.second.handle.get();
+    return ::GetFileType(h) == FILE_TYPE_DISK && id_of(h) == id;
   });
 }
 
-Result<Handle> WindowsHost::adopt(OwnedHandle h) {
+bool WindowsHost::drive_exists(wchar_t drive) {
+  if (drive < L'A' || drive > L'Z') {
+    return false;
+  }
+  const std::wstring root{drive, L':', L'\\'};
+  return ::GetDriveTypeW(root.c_str()) != DRIVE_NO_ROOT_DIR;
+}
+
+Fault WindowsHost::name_fault(std::string_view name) const {
+  std::string_view rest = name;
+  wchar_t drive = drive_of(process_directory());
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = static_cast<wchar_t>(std::towupper(
+        static_cast<wint_t>(static_cast<unsigned char>(name[0]))));
+    if (!drive_exists(drive)) {
+      return Fault::Crit(Critical::kUnknownUnit);
+    }
+    rest.remove_prefix(2);
+  }
+  // How deep below the root the name starts: at the root, or in the
+  // drive's current directory.
+  int depth = 0;
+  if (rest.empty() || !is_separator(rest.front())) {
+    const std::wstring cwd = drive_directory(drive);
+    for (std::size_t i = 3; i <= cwd.size(); ++i) {
+      if (i == cwd.size() || is_wide_separator(cwd[i])) {
+        depth += is_wide_separator(cwd[i - 1]) ? 0 : 1;
+      }
+    }
+  }
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = start;
+    while (end < rest.size() && !is_separator(rest[end])) {
+      ++end;
+    }
+    const std::string_view part = rest.substr(start, end - start);
+    if (part == "..") {
+      if (depth == 0) {
+        return Fault::Code(kPathNotFound);
+      }
+      --depth;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+Fault WindowsHost::write_fault(const std::wstring& name) const {
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return Fault::Code(kAccessDenied);
+  }
+  if (const auto id = id_of_path(name); id && held_open(*id)) {
+    return Fault::Code(kAccessDenied);
+  }
+  return {};
+}
+
+Result<Handle> WindowsHost::adopt(OwnedHandle h, OpenMode mode) {
   const Handle number = next_handle_++;
-  files_.emplace(number, std::move(h));
+  files_.emplace(number, OpenFile{std::move(h), mode});
   return {number, {}};
 }
 
@@ -433,33 +505,41 @@ Result<Handle> WindowsHost::open_file(std::string_view path, OpenMode mode) {
   } else if (mode == OpenMode::kReadWrite) {
     access = GENERIC_READ | GENERIC_WRITE;
   }
-  OwnedHandle h(::CreateFileW(wide(path).c_str(), access, kShareAll, nullptr,
+  const std::wstring name = wide(path);
+  if (const Fault f = name_fault(path); !f.ok()) {
+    return {-1, f};
+  }
+  if (mode != OpenMode::kRead) {
+    if (const Fault f = write_fault(name); !f.ok()) {
+      return {-1, f};
+    }
+  }
+  OwnedHandle h(::CreateFileW(name.c_str(), access, kShareAll, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.valid()) {
     return {-1, fault_from_win32(::GetLastError())};
   }
   const DWORD type = ::GetFileType(h.get());
   if (type == FILE_TYPE_DISK) {
-    const auto id = id_of(h.get());
-    if (mode != OpenMode::kRead && id && held_open(*id)) {
-      return {-1, Fault::Code(kAccessDenied)};
-    }
-    return adopt(std::move(h));
+    return adopt(std::move(h), mode);
   }
   // A device is written, as DOS writes to its devices, but only NUL is
   // read: another one (the console, a serial port) could wait for ever.
   // Pipes are no files.
   if (type == FILE_TYPE_CHAR &&
       (mode == OpenMode::kWrite || is_null_device(last_component(path)))) {
-    return adopt(std::move(h));
+    return adopt(std::move(h), mode);
   }
   return {-1, Fault::Code(kAccessDenied)};
 }
 
 Result<Handle> WindowsHost::create_file(std::string_view path) {
   const std::wstring name = wide(path);
-  if (const auto id = id_of_path(name); id && held_open(*id)) {
-    return {-1, Fault::Code(kAccessDenied)};
+  if (const Fault f = name_fault(path); !f.ok()) {
+    return {-1, f};
+  }
+  if (const Fault f = write_fault(name); !f.ok()) {
+    return {-1, f};
   }
   OwnedHandle h(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
                               kShareAll, nullptr, CREATE_ALWAYS,
@@ -471,7 +551,31 @@ Result<Handle> WindowsHost::create_file(std::string_view path) {
   if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
     return {-1, Fault::Code(kAccessDenied)};
   }
-  return adopt(std::move(h));
+  return adopt(std::move(h), OpenMode::kReadWrite);
+}
+
+Result<Handle> WindowsHost::open_or_create_file(std::string_view path) {
+  const std::wstring name = wide(path);
+  if (const Fault f = name_fault(path); !f.ok()) {
+    return {-1, f};
+  }
+  if (const Fault f = write_fault(name); !f.ok()) {
+    return {-1, f};
+  }
+  // Made when missing, kept as it is when it exists, in one step: a file
+  // another program makes at the same moment keeps its bytes.
+  OwnedHandle h(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              kShareAll, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) {
+    return {-1, fault_from_win32(::GetLastError())};
+  }
+  const DWORD type = ::GetFileType(h.get());
+  if (type == FILE_TYPE_DISK ||
+      (type == FILE_TYPE_CHAR && is_null_device(last_component(path)))) {
+    return adopt(std::move(h), OpenMode::kReadWrite);
+  }
+  return {-1, Fault::Code(kAccessDenied)};
 }
 
 Result<std::size_t> WindowsHost::read(Handle h, std::span<std::uint8_t> buf) {
@@ -498,7 +602,7 @@ Result<std::size_t> WindowsHost::write(Handle h,
   if (file == INVALID_HANDLE_VALUE) {
     return {0, Fault::Code(kInvalidHandle)};
   }
-  const bool appending = appending_.contains(h);
+  const bool appending = files_.at(h).appending;
   std::size_t done = 0;
   while (done < buf.size()) {
     DWORD n = 0;
@@ -550,7 +654,7 @@ Fault WindowsHost::append_writes(Handle h) {
   if (handle_of(h) == INVALID_HANDLE_VALUE) {
     return Fault::Code(kInvalidHandle);
   }
-  appending_.insert(h);
+  files_.at(h).appending = true;
   return {};
 }
 
@@ -561,6 +665,9 @@ Fault WindowsHost::truncate(Handle h) {
   }
   if (is_device(h)) {
     return {};
+  }
+  if (files_.at(h).mode == OpenMode::kRead) {
+    return Fault::Code(kAccessDenied);
   }
   if (::SetEndOfFile(file) == 0) {
     return fault_from_win32(::GetLastError());
@@ -574,9 +681,8 @@ Fault WindowsHost::close(Handle h) {
     return Fault::Code(kInvalidHandle);
   }
   const bool device = is_device(h);
-  const DWORD error = it->second.close();
+  const DWORD error = it->second.handle.close();
   files_.erase(it);
-  appending_.erase(h);
   return fault_from_win32(error, device);
 }
 
@@ -586,10 +692,20 @@ bool WindowsHost::is_device(Handle h) {
 }
 
 Fault WindowsHost::delete_file(std::string_view path) {
+  if (const Fault f = name_fault(path); !f.ok()) {
+    return f;
+  }
   if (is_null_device(last_component(path))) {
     return Fault::Code(kAccessDenied);
   }
-  if (::DeleteFileW(wide(path).c_str()) == 0) {
+  const std::wstring name = wide(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
+          0) {
+    return Fault::Code(kAccessDenied);
+  }
+  if (::DeleteFileW(name.c_str()) == 0) {
     return fault_from_win32(::GetLastError());
   }
   return {};
@@ -597,6 +713,9 @@ Fault WindowsHost::delete_file(std::string_view path) {
 
 Result<std::vector<std::string>> WindowsHost::find_files(
     std::string_view pattern) {
+  if (const Fault f = name_fault(pattern); !f.ok()) {
+    return {{}, f};
+  }
   const std::string_view wanted = last_component(pattern);
   const std::string_view dir =
       pattern.substr(0, pattern.size() - wanted.size());
@@ -677,6 +796,9 @@ Result<std::string> WindowsHost::current_directory(char drive) {
 }
 
 Fault WindowsHost::make_directory(std::string_view name) {
+  if (const Fault f = name_fault(name); !f.ok()) {
+    return f;
+  }
   std::string_view trimmed = name;
   const std::size_t root_length =
       trimmed.size() >= 2 && trimmed[1] == ':' ? 3 : 1;
@@ -706,6 +828,9 @@ Fault WindowsHost::make_directory(std::string_view name) {
 }
 
 Fault WindowsHost::remove_directory(std::string_view name) {
+  if (const Fault f = name_fault(name); !f.ok()) {
+    return f;
+  }
   const std::wstring full = full_path_of(wide(name));
   if (name.empty() || full.empty()) {
     return Fault::Code(kPathNotFound);
@@ -717,16 +842,14 @@ Fault WindowsHost::remove_directory(std::string_view name) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return Fault::Code(kPathNotFound);
   }
-  // DOS refuses to remove the current directory of a drive; its ancestors
-  // (the root included) cannot be empty.
+  // DOS refuses to remove the current directory of a drive; the root is
+  // no directory to remove, and a directory that holds the current one is
+  // not empty.
   const std::wstring target = long_path_of(full);
-  const std::wstring cwd = long_path_of(drive_directory(drive_of(target)));
-  const bool root = target.size() <= 3;
-  const bool holds_cwd =
-      cwd.size() >= target.size() &&
-      same_wide(std::wstring_view(cwd).substr(0, target.size()), target) &&
-      (cwd.size() == target.size() || is_wide_separator(cwd[target.size()]));
-  if (root || holds_cwd) {
+  if (target.size() <= 3) {
+    return Fault::Code(kAccessDenied);
+  }
+  if (same_wide(long_path_of(drive_directory(drive_of(target))), target)) {
     return Fault::Code(kCurrentDirectory);
   }
   if (::RemoveDirectoryW(full.c_str()) == 0) {
@@ -736,6 +859,9 @@ Fault WindowsHost::remove_directory(std::string_view name) {
 }
 
 Fault WindowsHost::change_directory(std::string_view name) {
+  if (const Fault f = name_fault(name); !f.ok()) {
+    return f;
+  }
   const std::wstring full = full_path_of(wide(name));
   if (name.empty() || full.empty()) {
     return Fault::Code(kPathNotFound);
@@ -838,9 +964,9 @@ Fault WindowsHost::run_program(std::string_view path, std::string_view tail) {
   // standard output, and the copy failed silently. Its standard error is
   // the NUL device.
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  const OwnedHandle null_device(::CreateFileW(
-      L"NUL", GENERIC_READ | GENERIC_WRITE, kShareAll, &inherited,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const OwnedHandle null_device(
+      ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, kShareAll, &inherited,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   startup.hStdError = null_device.get();
   for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
     if (h != nullptr && h != INVALID_HANDLE_VALUE) {
