@@ -87,7 +87,8 @@ void failure_handler() {
   common::close_all();
   const Text stamp = common::date_text() + " " + common::time_text() + " ";
   if (option_in_tail("L")) {
-    common::open_append(v.log_name, kLogChannel);
+    common::open_append(v.log_name.empty() ? Text("DAYDIR.LOG") : v.log_name,
+                        kLogChannel);
   }
   const int number = common::error_number();
   if (number == 75) {

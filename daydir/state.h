@@ -30,10 +30,10 @@ struct ProgramValues {
   common::Text message_text;
   // The name built from the date; the handler gives it a numbered suffix.
   common::Text directory_name;
-  // The log as the handler names it: in the current directory, or, once
-  // the program has changed into the new directory, in the one above it,
-  // where the program started.
-  common::Text log_name = "DAYDIR.LOG";
+  // The log as the handler names it once the program has changed into the
+  // new directory: in the one above it, where the program started. Empty
+  // before: "DAYDIR.LOG" in the current directory.
+  common::Text log_name;
 };
 
 // The values of the running program; reset at the start of each run.
