@@ -23,11 +23,6 @@ using DirStream = std::unique_ptr<DIR, DirCloser>;
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-bool is_directory(const std::string& path) {
-  const auto st = stat_of(path);
-  return st && S_ISDIR(st->st_mode);
-}
-
 DosComponents split_host(const std::string& path) {
   DosComponents out;
   std::size_t i = 0;
@@ -81,12 +76,12 @@ std::string current_host_directory() {
   return buf.data();
 }
 
-DosComponents dos_current_directory() {
-  DosComponents out;
-  for (const std::string& part : split_host(current_host_directory())) {
-    out.push_back(dos_component_of(part));
+CurrentDirectory read_current_directory() {
+  CurrentDirectory cwd{current_host_directory(), {}};
+  for (const std::string& part : split_host(cwd.host)) {
+    cwd.dos.push_back(dos_component_of(part));
   }
-  return out;
+  return cwd;
 }
 
 Result<std::vector<std::string>> directory_names(const std::string& dir) {
@@ -104,13 +99,14 @@ Result<std::vector<std::string>> directory_names(const std::string& dir) {
   return {names, {}};
 }
 
-Result<std::optional<std::string>> find_entry(const std::string& dir,
-                                              const std::string& component) {
+Result<std::optional<FoundEntry>> find_entry_with_stat(
+    const std::string& dir, const std::string& component) {
   if (component.empty()) {
     return {};
   }
-  if (stat_of(join_host(dir, component))) {
-    return {component, {}};  // the very name: no search needed
+  if (auto st = stat_of(join_host(dir, component))) {
+    // The very name: no search needed.
+    return {FoundEntry{component, st}, {}};
   }
   const auto names = directory_names(dir);
   if (!names.ok()) {
@@ -133,10 +129,28 @@ Result<std::optional<std::string>> find_entry(const std::string& dir,
       keep_smallest(derived, name);
     }
   }
-  return {exact ? exact : derived, {}};
+  const std::optional<std::string>& chosen = exact ? exact : derived;
+  if (!chosen) {
+    return {};
+  }
+  return {FoundEntry{*chosen, stat_of(join_host(dir, *chosen))}, {}};
+}
+
+Result<std::optional<std::string>> find_entry(const std::string& dir,
+                                              const std::string& component) {
+  const auto found = find_entry_with_stat(dir, component);
+  if (!found.ok() || !found.value) {
+    return {{}, found.fault};
+  }
+  return {found.value->name, {}};
 }
 
 Result<DosComponents> dos_components(std::string_view name) {
+  return dos_components(name, read_current_directory());
+}
+
+Result<DosComponents> dos_components(std::string_view name,
+                                     const CurrentDirectory& cwd) {
   if (name.size() >= 2 && name[1] == ':') {
     if (name[0] != 'C' && name[0] != 'c') {
       return {{}, Fault::Crit(Critical::kUnknownUnit)};
@@ -151,10 +165,10 @@ Result<DosComponents> dos_components(std::string_view name) {
     // A current directory that cannot be read (removed while the program
     // ran in it) has no path to start from: the name names nothing,
     // rather than something under the root.
-    if (current_host_directory().empty()) {
+    if (cwd.host.empty()) {
       return {{}, Fault::Code(kPathNotFound)};
     }
-    parts = dos_current_directory();
+    parts = cwd.dos;
   }
   std::size_t i = 0;
   while (i < name.size()) {
@@ -177,45 +191,50 @@ Result<DosComponents> dos_components(std::string_view name) {
 }
 
 Result<std::string> host_directory(const DosComponents& parts,
-                                   std::size_t count) {
+                                   std::size_t count,
+                                   const CurrentDirectory& cwd) {
   // Starting at the current directory also keeps a component that has no
   // 8.3 form, or shares its 8.3 form with a sibling, from being found wrongly.
-  const std::string cwd = current_host_directory();
-  const DosComponents cwd_host = split_host(cwd);
   std::string dir = "/";
   std::size_t i = 0;
-  if (!cwd.empty() && cwd_host.size() <= count) {
+  if (!cwd.host.empty() && cwd.dos.size() <= count) {
     bool same = true;
-    for (std::size_t k = 0; k < cwd_host.size() && same; ++k) {
-      same = upper_ascii(parts[k]) == dos_component_of(cwd_host[k]);
+    for (std::size_t k = 0; k < cwd.dos.size() && same; ++k) {
+      same = upper_ascii(parts[k]) == cwd.dos[k];
     }
     if (same) {
-      dir = cwd;
-      i = cwd_host.size();
+      dir = cwd.host;
+      i = cwd.dos.size();
     }
   }
   for (; i < count; ++i) {
-    const auto found = find_entry(dir, parts[i]);
+    const auto found = find_entry_with_stat(dir, parts[i]);
     if (!found.ok()) {
       return {{}, found.fault};
     }
-    if (!found.value || !is_directory(join_host(dir, *found.value))) {
+    if (!found.value || !found.value->st ||
+        !S_ISDIR(found.value->st->st_mode)) {
       return {{}, Fault::Code(kPathNotFound)};
     }
-    dir = join_host(dir, *found.value);
+    dir = join_host(dir, found.value->name);
   }
   return {dir, {}};
 }
 
-Result<std::string> host_directory(std::string_view name) {
-  const auto parts = dos_components(name);
+Result<std::string> host_directory(std::string_view name,
+                                   const CurrentDirectory& cwd) {
+  const auto parts = dos_components(name, cwd);
   if (!parts.ok()) {
     return {{}, parts.fault};
   }
-  return host_directory(parts.value, parts.value.size());
+  return host_directory(parts.value, parts.value.size(), cwd);
 }
 
 Result<Target> locate(std::string_view path) {
+  return locate(path, read_current_directory());
+}
+
+Result<Target> locate(std::string_view path, const CurrentDirectory& cwd) {
   // The NUL device named alone is the device wherever the program is, also
   // in a current directory that was removed.
   const bool drive = path.size() >= 2 && path[1] == ':';
@@ -225,7 +244,7 @@ Result<Target> locate(std::string_view path) {
       is_null_device(bare)) {
     return {Target{"/dev", std::string(bare), std::nullopt}, {}};
   }
-  const auto parts = dos_components(path);
+  const auto parts = dos_components(path, cwd);
   if (!parts.ok()) {
     return {{}, parts.fault};
   }
@@ -233,17 +252,20 @@ Result<Target> locate(std::string_view path) {
     return {{}, Fault::Code(kAccessDenied)};
   }
   const std::size_t count = parts.value.size() - 1;
-  const auto dir = host_directory(parts.value, count);
+  const auto dir = host_directory(parts.value, count, cwd);
   if (!dir.ok()) {
     return {{}, dir.fault};
   }
-  Target t{dir.value, parts.value.back(), std::nullopt};
+  Target t{dir.value, parts.value.back(), std::nullopt, std::nullopt};
   if (!is_null_device(t.component)) {
-    const auto found = find_entry(t.dir, t.component);
+    const auto found = find_entry_with_stat(t.dir, t.component);
     if (!found.ok()) {
       return {{}, found.fault};
     }
-    t.entry = found.value;
+    if (found.value) {
+      t.entry = found.value->name;
+      t.st = found.value->st;
+    }
   }
   return {t, {}};
 }

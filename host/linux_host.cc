@@ -94,17 +94,18 @@ bool not_a_file(const struct stat& st, OpenMode mode) {
 }
 
 // Where a program to run is on the host.
-Result<std::string> program_file(std::string_view path) {
+Result<std::string> program_file(std::string_view path,
+                                 const CurrentDirectory& cwd) {
   if (!path.empty() && path.front() == '/') {
     return {std::string(path), {}};
   }
-  const auto t = locate(path);
+  const auto t = locate(path, cwd);
   if (t.ok() && t.value.entry) {
     return {t.value.host_path(), {}};
   }
   // The interpreter in the root of C: that Linux does not have: our own
   // stand-in, installed beside the running program.
-  const auto parts = dos_components(path);
+  const auto parts = dos_components(path, cwd);
   if (parts.ok() && parts.value.size() == 1 &&
       upper_ascii(parts.value.front()) == kInterpreterName) {
     std::vector<char> self(PATH_MAX + 1);
@@ -236,12 +237,20 @@ class LinuxHost final : public Host {
   // another name (a link): writing it would change what is being read.
   [[nodiscard]] bool held_open(const struct stat& st) const;
   Result<Handle> adopt(int fd);
+  const CurrentDirectory& cwd();
+  // Opens what a DOS name was found to be.
+  Result<Handle> open_target(const Target& t, OpenMode mode);
   void flush_output();
   // The terminal, set up when first needed (only when standard output is
   // one), so that a host that never draws leaves the terminal alone.
   Terminal& terminal();
 
   std::string tail_;
+  // The current directory, asked of the system when a name is first looked
+  // up, when the program asks for it and after each change of it: every
+  // lookup of a name starts from it without asking again. Only this host
+  // changes the process's current directory.
+  std::optional<CurrentDirectory> cwd_;
   std::map<Handle, Descriptor> files_;
   std::string output_;
   // Bytes written to files since the disk was last asked to start on them.
@@ -276,6 +285,13 @@ LinuxHost::LinuxHost(int argc, char** argv)
   output_.reserve(kOutputBufferSize);
 }
 
+const CurrentDirectory& LinuxHost::cwd() {
+  if (!cwd_) {
+    cwd_ = read_current_directory();
+  }
+  return *cwd_;
+}
+
 int LinuxHost::fd_of(Handle h) const {
   const auto it = files_.find(h);
   return it == files_.end() ? -1 : it->second.get();
@@ -301,24 +317,29 @@ Result<Handle> LinuxHost::adopt(int fd) {
 }
 
 Result<Handle> LinuxHost::open_file(std::string_view path, OpenMode mode) {
-  const auto t = locate(path);
+  const auto t = locate(path, cwd());
   if (!t.ok()) {
     return {-1, t.fault};
   }
+  return open_target(t.value, mode);
+}
+
+Result<Handle> LinuxHost::open_target(const Target& t, OpenMode mode) {
   int flags = O_RDONLY;
   if (mode == OpenMode::kWrite) {
     flags = O_WRONLY;
   } else if (mode == OpenMode::kReadWrite) {
     flags = O_RDWR;
   }
-  if (is_null_device(t.value.component)) {
+  if (is_null_device(t.component)) {
     return adopt(::open("/dev/null", flags | O_CLOEXEC));
   }
-  if (!t.value.entry) {
+  if (!t.entry) {
     return {-1, Fault::Code(kFileNotFound)};
   }
-  const std::string host_path = t.value.host_path();
-  const auto st = stat_of(host_path);
+  const std::string host_path = t.host_path();
+  // A link that leads nowhere is asked again, for the reason.
+  const auto st = t.st ? t.st : stat_of(host_path);
   if (!st) {
     return {-1, fault_from_errno(errno)};
   }
@@ -331,7 +352,7 @@ Result<Handle> LinuxHost::open_file(std::string_view path, OpenMode mode) {
 }
 
 Result<Handle> LinuxHost::create_file(std::string_view path) {
-  const auto t = locate(path);
+  const auto t = locate(path, cwd());
   if (!t.ok()) {
     return {-1, t.fault};
   }
@@ -341,7 +362,7 @@ Result<Handle> LinuxHost::create_file(std::string_view path) {
   std::string host_path;
   if (t.value.entry) {
     host_path = t.value.host_path();
-    const auto st = stat_of(host_path);
+    const auto& st = t.value.st;
     if (st && (not_a_file(*st, OpenMode::kWrite) || read_only(*st, host_path) ||
                held_open(*st))) {
       return {-1, Fault::Code(kAccessDenied)};
@@ -363,12 +384,12 @@ Result<Handle> LinuxHost::create_file(std::string_view path) {
 }
 
 Result<Handle> LinuxHost::open_or_create_file(std::string_view path) {
-  const auto t = locate(path);
+  const auto t = locate(path, cwd());
   if (!t.ok()) {
     return {-1, t.fault};
   }
-  if (t.value.entry && stat_of(t.value.host_path())) {
-    return open_file(path, OpenMode::kReadWrite);
+  if (t.value.entry && t.value.st) {
+    return open_target(t.value, OpenMode::kReadWrite);
   }
   if (is_null_device(t.value.component)) {
     return adopt(::open("/dev/null", O_RDWR | O_CLOEXEC));
@@ -510,7 +531,7 @@ bool LinuxHost::is_device(Handle h) {
 }
 
 Fault LinuxHost::delete_file(std::string_view path) {
-  const auto t = locate(path);
+  const auto t = locate(path, cwd());
   if (!t.ok()) {
     return t.fault;
   }
@@ -521,7 +542,7 @@ Fault LinuxHost::delete_file(std::string_view path) {
     return Fault::Code(kFileNotFound);
   }
   const std::string host_path = t.value.host_path();
-  const auto st = stat_of(host_path);
+  const auto& st = t.value.st;
   if (st && (S_ISDIR(st->st_mode) || read_only(*st, host_path))) {
     return Fault::Code(kAccessDenied);
   }
@@ -533,7 +554,7 @@ Fault LinuxHost::delete_file(std::string_view path) {
 
 Result<std::vector<std::string>> LinuxHost::find_files(
     std::string_view pattern) {
-  const auto parts = dos_components(pattern);
+  const auto parts = dos_components(pattern, cwd());
   if (!parts.ok()) {
     return {{}, parts.fault};
   }
@@ -541,7 +562,7 @@ Result<std::vector<std::string>> LinuxHost::find_files(
     return {};
   }
   const std::size_t count = parts.value.size() - 1;
-  const auto dir = host_directory(parts.value, count);
+  const auto dir = host_directory(parts.value, count, cwd());
   if (!dir.ok()) {
     return {{}, dir.fault};
   }
@@ -573,15 +594,15 @@ Result<std::string> LinuxHost::current_directory(char drive) {
   if (drive != 'C' && drive != 'c') {
     return {{}, Fault::Crit(Critical::kUnknownUnit)};
   }
-  if (current_host_directory().empty()) {
+  cwd_ = read_current_directory();
+  if (cwd_->host.empty()) {
     return {{}, fault_from_errno(errno, Missing::kPath)};
   }
-  const DosComponents parts = dos_current_directory();
-  return {join_dos(parts, parts.size()), {}};
+  return {join_dos(cwd_->dos, cwd_->dos.size()), {}};
 }
 
 Fault LinuxHost::make_directory(std::string_view name) {
-  const auto parts = dos_components(name);
+  const auto parts = dos_components(name, cwd());
   if (!parts.ok()) {
     return parts.fault;
   }
@@ -589,7 +610,7 @@ Fault LinuxHost::make_directory(std::string_view name) {
     return Fault::Code(kAccessDenied);  // the root exists
   }
   const std::size_t count = parts.value.size() - 1;
-  const auto dir = host_directory(parts.value, count);
+  const auto dir = host_directory(parts.value, count, cwd());
   if (!dir.ok()) {
     return dir.fault;
   }
@@ -612,7 +633,7 @@ Fault LinuxHost::make_directory(std::string_view name) {
 }
 
 Fault LinuxHost::remove_directory(std::string_view name) {
-  const auto dir = host_directory(name);
+  const auto dir = host_directory(name, cwd());
   if (!dir.ok()) {
     return dir.fault;
   }
@@ -622,7 +643,7 @@ Fault LinuxHost::remove_directory(std::string_view name) {
   const std::string target =
       ::realpath(dir.value.c_str(), real.data()) != nullptr ? real.data()
                                                             : dir.value;
-  if (current_host_directory() == target) {
+  if (cwd().host == target) {
     return Fault::Code(kCurrentDirectory);
   }
   if (::rmdir(dir.value.c_str()) != 0) {
@@ -632,13 +653,14 @@ Fault LinuxHost::remove_directory(std::string_view name) {
 }
 
 Fault LinuxHost::change_directory(std::string_view name) {
-  const auto dir = host_directory(name);
+  const auto dir = host_directory(name, cwd());
   if (!dir.ok()) {
     return dir.fault;
   }
   if (::chdir(dir.value.c_str()) != 0) {
     return fault_from_errno(errno, Missing::kPath);
   }
+  cwd_.reset();
   return {};
 }
 
@@ -684,7 +706,7 @@ Fault LinuxHost::run_program(std::string_view path, std::string_view tail) {
   if (terminal_) {
     terminal_->flush();
   }
-  const auto program = program_file(path);
+  const auto program = program_file(path, cwd());
   if (!program.ok()) {
     return program.fault;
   }
