@@ -15,14 +15,16 @@ section() {
   printf '\n==== %s ====\n' "$1"
 }
 
-# Shows a command as typed at the prompt, then runs the program from BIN_DIR.
+# Shows a command as it is typed at the prompt, then runs the program from
+# BIN_DIR.
 show() {
   local program=$1
   shift
   printf '\n$ %s' "$program"
   local arg
   for arg in "$@"; do
-    if [[ $arg == *[[:space:]]* ]]; then
+    # Quoted as it must be typed: blanks, wildcards and backslashes.
+    if [[ $arg == *[[:space:]?*\\]* ]]; then
       printf " '%s'" "$arg"
     else
       printf ' %s' "$arg"
@@ -125,7 +127,7 @@ demo_daydir() (
     printf '$ pwd\n%s\n' "$(basename "$PWD")"
     cd ..
   fi
-  printf '\n$ daydir ?   (the help screen; one key from standard input)\n'
+  printf "\n\$ daydir '?'   (the help screen; one key from standard input)\n"
   printf 'k' | "${clock[@]}" "$bin/daydir" '?' | cat
 )
 
