@@ -157,6 +157,14 @@ void change_directory(const Text& name) {
 
 std::unique_ptr<host::Turn> take_turn() { return the_host().take_turn(); }
 
+Text command_file_name(const Text& name) {
+  const auto written = the_host().command_line_name(name.view());
+  if (!written) {
+    raise_error(64);
+  }
+  return Text(*written);
+}
+
 void run_command(const Text& command) {
   if (command.size() > static_cast<std::size_t>(kCommandLimit)) {
     raise_error(5);

@@ -21,6 +21,10 @@ void make_directory(const Text& name);
 void remove_directory(const Text& name);
 void change_directory(const Text& name);
 void run_command(const Text& command);
+// A file name as it is to stand in a command for `run_command`, so that the
+// interpreter reads it as that one name (quoted, where its bytes would be
+// the interpreter's syntax); 64 when the interpreter cannot be given it.
+Text command_file_name(const Text& name);
 
 // The turn of the current directory, for work that several runs started
 // there at once must not do at the same time: waits while another run

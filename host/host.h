@@ -198,6 +198,13 @@ class Host {
   // Starts a program with a command tail, waits for it, ignores its status.
   // Refusals: 2/3 not found, 5 access denied, 8 no memory, 11 bad format.
   virtual Fault run_program(std::string_view path, std::string_view tail) = 0;
+  // A file name as it is to stand in a command for the command interpreter,
+  // so that the interpreter reads it as that one name and nothing else:
+  // unchanged, or quoted where the interpreter reads some of its bytes as
+  // its own syntax. Nothing when the interpreter cannot be given the name
+  // at all.
+  virtual std::optional<std::string> command_line_name(
+      std::string_view name) = 0;
 
   // ---- Console.
   virtual Screen& screen() = 0;

@@ -217,6 +217,11 @@ class LinuxHost final : public Host {
   DateTime now() override;
   std::vector<std::string> environment() override;
   Fault run_program(std::string_view path, std::string_view tail) override;
+  // The interpreter (ours, or a DOS one) splits its command at blanks and
+  // redirections only, which a checked file name never holds.
+  std::optional<std::string> command_line_name(std::string_view name) override {
+    return std::string(name);
+  }
 
   Screen& screen() override {
     return stdout_console_ ? static_cast<Screen&>(terminal()) : null_screen_;

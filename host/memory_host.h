@@ -129,6 +129,9 @@ class MemoryHost final : public Host {
   void clear_faults() { faults_.clear(); }
   // What a started program does; by default it is not found (code 2).
   std::function<Fault(std::string_view path, std::string_view tail)> on_run;
+  // How a file name is written into a command; by default unchanged.
+  std::function<std::optional<std::string>(std::string_view name)>
+      on_command_line_name;
 
   // ---- Test side: what happened.
   [[nodiscard]] const std::string& output() const { return stdout_; }
@@ -178,6 +181,10 @@ class MemoryHost final : public Host {
   DateTime now() override { return clock_; }
   std::vector<std::string> environment() override { return env_; }
   Fault run_program(std::string_view path, std::string_view tail) override;
+  std::optional<std::string> command_line_name(std::string_view name) override {
+    return on_command_line_name ? on_command_line_name(name)
+                                : std::string(name);
+  }
   Screen& screen() override { return screen_; }
   bool stdout_is_console() override { return stdout_console_; }
   void write_stdout(std::string_view bytes) override { stdout_.append(bytes); }

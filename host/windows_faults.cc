@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-
 namespace host {
 
 Fault fault_from_win32(std::uint32_t error, bool on_device) {

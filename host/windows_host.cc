@@ -334,6 +334,9 @@ class WindowsHost final : public Host {
   DateTime now() override;
   std::vector<std::string> environment() override;
   Fault run_program(std::string_view path, std::string_view tail) override;
+  std::optional<std::string> command_line_name(std::string_view name) override {
+    return cmd_name(name);
+  }
 
   Screen& screen() override {
     return console_ ? static_cast<Screen&>(*console_) : null_screen_;

@@ -63,4 +63,14 @@ std::wstring tail_of_command_line(std::wstring_view line) {
   return std::wstring(line.substr(i));
 }
 
+std::optional<std::string> cmd_name(std::string_view name) {
+  if (name.find('%') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  if (name.find_first_of("&^()! \t,;=") == std::string_view::npos) {
+    return std::string(name);
+  }
+  return "\"" + std::string(name) + "\"";
+}
+
 }  // namespace host

@@ -5,6 +5,7 @@
 #ifndef HOST_WINDOWS_TEXT_H_
 #define HOST_WINDOWS_TEXT_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ std::string bytes_of(std::wstring_view wide, unsigned code_page);
 // (up to the first blank or tab outside double quotes) less the one blank
 // after it, exactly as typed, quotes included.
 std::wstring tail_of_command_line(std::wstring_view line);
+
+// A file name as cmd.exe is to read it in a command: in double quotes when
+// it holds a byte that cmd.exe reads as its own syntax ("&", "^", "(", ")",
+// "!", a blank), so that it stays that one name. Nothing for a name with a
+// "%", which cmd.exe expands even inside quotes.
+std::optional<std::string> cmd_name(std::string_view name);
 
 }  // namespace host
 

@@ -34,6 +34,23 @@ TEST(WindowsText, TailIsWhatFollowsTheProgramsNameLessOneBlank) {
   }
 }
 
+TEST(WindowsText, NamesReachCmdAsOneName) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> written;
+  };
+  const Case cases[] = {
+      {"LOGIN.BAT", "LOGIN.BAT"}, {"C:\\WORK\\*.BAT", "C:\\WORK\\*.BAT"},
+      {"A&B.BAT", "\"A&B.BAT\""}, {"A^B.BAT", "\"A^B.BAT\""},
+      {"(A).BAT", "\"(A).BAT\""}, {"HI!.BAT", "\"HI!.BAT\""},
+      {"100%.BAT", std::nullopt}, {"%PATH%", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cmd_name(c.name), c.written);
+  }
+}
+
 TEST(WindowsText, NamesCrossCodePage437BothWays) {
   constexpr unsigned kCp437 = 437;
   const std::string dos = "R\x82SUM\x90.TXT";  // é and É in code page 437

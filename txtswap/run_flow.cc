@@ -50,13 +50,15 @@ bool holds_refused_byte(std::string_view name) {
 // only when the copy is opened.
 void copy_target(const Text& file_name) {
   // The name goes into a command line, so a name holding a byte that could
-  // change the command (a redirection, a pipe, a quote, a control byte)
-  // ends the run with 64 before anything is run. Every other name, also a
-  // wildcard, reaches the copy; the opens judge it afterwards.
+  // change the command (a redirection, a pipe, a quote, a control byte), or
+  // one the interpreter cannot be given as one name, ends the run with 64
+  // before anything is run. Every other name, also a wildcard, reaches the
+  // copy as that one name; the opens judge it afterwards.
   if (holds_refused_byte(file_name.view())) {
     common::raise_error(64);
   }
-  common::run_command("COPY " + file_name + " " + kCopyName + " > NUL");
+  const Text name = common::command_file_name(file_name);
+  common::run_command("COPY " + name + " " + kCopyName + " > NUL");
 }
 
 void find_and_replace(State& st) {

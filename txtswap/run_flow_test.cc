@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/runtime.h"
 #include "common/test_support.h"
@@ -60,6 +62,27 @@ TEST_F(RunFlowTest, NothingIsRunWithoutAFileNameOrForARefusedName) {
     EXPECT_EQ(host_.output().substr(before), c.report) << c.tail;
   }
   EXPECT_TRUE(host_.runs().empty());
+}
+
+// The name reaches the interpreter as the host writes it for one: quoted
+// where the interpreter would read its bytes as syntax, and a name it
+// cannot be given at all ends the run with 64 before anything is run.
+TEST_F(RunFlowTest, TheNameIsWrittenAsTheInterpreterReadsOneName) {
+  host_.on_command_line_name =
+      [](std::string_view name) -> std::optional<std::string> {
+    if (name.find('%') != std::string_view::npos) {
+      return std::nullopt;
+    }
+    return "\"" + std::string(name) + "\"";
+  };
+  run("a&b.bat x y");
+  ASSERT_EQ(host_.runs().size(), 1U);
+  EXPECT_EQ(host_.runs()[0].tail, "/C COPY \"A&B.BAT\" ~txtswap.tmp > NUL");
+  const std::size_t before = host_.output().size();
+  run("100%.BAT x y");
+  EXPECT_EQ(host_.output().substr(before),
+            "Bad File Name\r\nError 64:   0\r\n");
+  EXPECT_EQ(host_.runs().size(), 1U);
 }
 
 // The directory's turn covers the copy's whole life: taken before the
