@@ -134,7 +134,7 @@ TEST(FullDisk, DaydirAfterCKeepsItsLogInTheStartingDirectory) {
   e2e::Scratch dir;
   SmallDisk disk(dir.path() / "disk", "64k");
   if (!disk.mounted()) {
-    GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+    GTEST_SKIP() << "need root: tmpfs mounts";
   }
   write_file(disk.path() / "FILL", std::string(std::size_t{128} << 10U, 'x'));
   e2e::RunOptions options;
