@@ -113,6 +113,7 @@ std::string hex4(std::uintptr_t v) {
 // Ends the process: the host is left sane, and the frame returns status 0.
 [[noreturn]] void leave() {
   Runtime& rt = runtime();
+  rt.errors.ending = true;
   rt.host->finish();
   throw ProgramEnd{};
 }

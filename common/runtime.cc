@@ -2,8 +2,11 @@
 // setting up, running the main routine, ending with status 0.
 #include "common/runtime.h"
 
+#include <new>
+
 #include "common/console.h"
 #include "common/errors.h"
+#include "common/memory_guard.h"
 
 namespace common {
 
@@ -42,8 +45,38 @@ int run_program(host::Host& host, const ProgramInfo& program,
       fatal_report(20);
     } catch (const ProgramEnd&) {  // NOLINT(bugprone-empty-catch)
     }
+  } catch (...) {  // NOLINT(bugprone-empty-catch)
+    // Nothing else may end a program with another status: a host that
+    // ended at once, an allocation that failed where no error could be
+    // raised.
   }
   return 0;
+}
+
+int run_program(HostMaker make_host, int argc, char** argv,
+                const ProgramInfo& program, void (*main_routine)()) {
+  const MemoryGuard guard;
+  if (!guard.held()) {
+    return 0;
+  }
+  std::unique_ptr<host::Host> host;
+  try {
+    host = make_host(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The reserve is given back by now: with it the host can be made, to
+    // report the start-up refusal and leave the machine as it was.
+    try {
+      host = make_host(argc, argv);
+      start_runtime(*host, program);
+      fatal_report(kOutOfMemoryAtStart);
+    } catch (...) {  // NOLINT(bugprone-empty-catch)
+    }
+    runtime().host = nullptr;
+    return 0;
+  }
+  const int status = run_program(*host, program, main_routine);
+  runtime().host = nullptr;
+  return status;
 }
 
 }  // namespace common

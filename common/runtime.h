@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/console.h"
@@ -30,6 +31,7 @@ struct ErrorState {
   std::uint32_t line = 0;
   bool handler_running = false;
   bool reporting = false;      // `fatal_report` is writing its report
+  bool ending = false;         // the program is ending: the host finishes
   int statement_depth = 0;     // statements running, one inside the other
   int resume_depth = 0;        // the statement a retry runs again
   std::uintptr_t address = 0;  // the failing point, for `fatal_report`
@@ -65,6 +67,16 @@ void start_runtime(host::Host& host, const ProgramInfo& program);
 // still running), and returns the exit status, which is always 0.
 int run_program(host::Host& host, const ProgramInfo& program,
                 void (*main_routine)());
+
+// How a program makes its real host from its arguments.
+using HostMaker = std::unique_ptr<host::Host> (*)(int argc, char** argv);
+
+// A program's whole run on its real host: a memory reserve taken first
+// (see memory_guard.h), the host made, the main routine run. Too little
+// memory to make the host is the start-up report "Out of memory"; too
+// little even for the reserve ends at once. Always returns 0.
+int run_program(HostMaker make_host, int argc, char** argv,
+                const ProgramInfo& program, void (*main_routine)());
 
 }  // namespace common
 

@@ -5,7 +5,7 @@
 #include "host/real_host.h"
 
 int main(int argc, char** argv) {
-  auto h = host::make_real_host(argc, argv);
-  return common::run_program(*h, common::ProgramInfo{"DAYDIR  ", true},
+  return common::run_program(&host::make_real_host, argc, argv,
+                             common::ProgramInfo{"DAYDIR  ", true},
                              &daydir::main_routine);
 }

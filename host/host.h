@@ -226,6 +226,11 @@ class Host {
   // Called once as the program ends: output written out, the terminal left
   // sane, a lasting change of directory handed on.
   virtual void finish() = 0;
+  // Ends the program at once with status 0, taking no memory: what is held
+  // for standard output written out and the terminal left sane (nothing
+  // else of `finish`). For a program that has run out of memory even for
+  // its report.
+  [[noreturn]] virtual void end_now() = 0;
 };
 
 }  // namespace host

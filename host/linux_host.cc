@@ -234,6 +234,7 @@ class LinuxHost final : public Host {
   void discard_keys() override;
   void pause_briefly() override;
   void finish() override;
+  [[noreturn]] void end_now() override;
 
  private:
   // The descriptor behind a handle, or nothing.
@@ -847,6 +848,14 @@ void LinuxHost::finish() {
       write_all(fd.get(), cwd + "\n");
     }
   }
+}
+
+void LinuxHost::end_now() {
+  flush_output();
+  if (terminal_) {
+    terminal_->restore_at_once();
+  }
+  ::_exit(0);
 }
 
 }  // namespace

@@ -197,6 +197,14 @@ class MemoryHost final : public Host {
   }
   void pause_briefly() override {}
   void finish() override { ++finished_; }
+  // Thrown by `end_now`, which cannot end a test: the program's frame
+  // takes it as the end.
+  struct EndedNow {};
+  [[noreturn]] void end_now() override {
+    ++ended_now_;
+    throw EndedNow{};
+  }
+  [[nodiscard]] int ended_now() const { return ended_now_; }
 
  private:
   struct FileData {
@@ -265,6 +273,7 @@ class MemoryHost final : public Host {
   int finished_ = 0;
   int writes_ = 0;
   int turns_taken_ = 0;
+  int ended_now_ = 0;
   std::optional<std::string> turn_dir_;
 };
 

@@ -548,4 +548,17 @@ void Terminal::restore() {
   }
 }
 
+void Terminal::restore_at_once() {
+  State& s = *state_;
+  if (s.out_tty) {
+    write_all(s.out_fd, s.out);
+  }
+  s.out.clear();
+  s.leave_raw();
+  if (s.touched && s.out_tty) {
+    write_all(s.out_fd, kSaneBytes);
+    s.touched = false;
+  }
+}
+
 }  // namespace host

@@ -48,6 +48,9 @@ class Terminal final : public Screen {
   // Writes out what is drawn, then colours, scroll region, cursor and
   // termios as they were. Safe to call more than once.
   void restore();
+  // As `restore`, taking no memory at all: what was drawn is written as it
+  // stands, without the last cursor move. For an end without memory.
+  void restore_at_once();
 
  private:
   struct State;

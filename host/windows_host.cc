@@ -349,6 +349,7 @@ class WindowsHost final : public Host {
   void discard_keys() override;
   void pause_briefly() override { ::Sleep(kPauseMilliseconds); }
   void finish() override;
+  [[noreturn]] void end_now() override;
 
  private:
   [[nodiscard]] std::wstring wide(std::string_view bytes) const {
@@ -1075,6 +1076,14 @@ void WindowsHost::finish() {
       write_all(file.get(), bytes(process_directory()) + "\r\n");
     }
   }
+}
+
+void WindowsHost::end_now() {
+  flush_output();
+  if (console_) {
+    console_->restore();
+  }
+  ::ExitProcess(0);
 }
 
 }  // namespace

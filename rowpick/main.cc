@@ -5,7 +5,7 @@
 #include "rowpick/main_routine.h"
 
 int main(int argc, char** argv) {
-  auto h = host::make_real_host(argc, argv);
-  return common::run_program(*h, common::ProgramInfo{"ROWPICK ", false},
+  return common::run_program(&host::make_real_host, argc, argv,
+                             common::ProgramInfo{"ROWPICK ", false},
                              &rowpick::main_routine);
 }

@@ -113,8 +113,8 @@ class RunsAtOnce : public ::testing::Test {
     }
   }
   e2e::Scratch dir_;
-  fs::path results() const { return dir_.path() / "results"; }
-  fs::path work() const { return dir_.path() / "work"; }
+  [[nodiscard]] fs::path results() const { return dir_.path() / "results"; }
+  [[nodiscard]] fs::path work() const { return dir_.path() / "work"; }
 };
 
 // 16 runs on 16 files and then 4 runs on one file, started together, a few
@@ -226,7 +226,7 @@ TEST_F(RunsAtOnce, RowpickReadingWhileTxtswapRewritesSeesOldOrNewLines) {
     ASSERT_EQ(rows.size(), 5U) << s.out;
     for (int k = 0; k < 5; ++k) {
       const std::string number = std::to_string(2498 + k);
-      const std::string row = rows[static_cast<std::size_t>(k)];
+      const std::string& row = rows[static_cast<std::size_t>(k)];
       const std::string lead = " " + number + " ";
       ASSERT_EQ(row.rfind(lead, 0), 0U) << row;
       const std::string shown = row.substr(lead.size());

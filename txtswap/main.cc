@@ -5,7 +5,7 @@
 #include "txtswap/run_flow.h"
 
 int main(int argc, char** argv) {
-  auto h = host::make_real_host(argc, argv);
-  return common::run_program(*h, common::ProgramInfo{"TXTSWAP ", false},
+  return common::run_program(&host::make_real_host, argc, argv,
+                             common::ProgramInfo{"TXTSWAP ", false},
                              &txtswap::main_routine);
 }

@@ -1,0 +1,77 @@
+// The memory reserve and the handler of failed allocations.
+#include "common/memory_guard.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "common/errors.h"
+#include "common/runtime.h"
+
+namespace common {
+
+namespace {
+
+// Room for the handler, the report and the terminal after memory has run
+// out, the largest that can be had. It is address space only: its pages are
+// never touched.
+constexpr std::array<std::size_t, 3> kReserveBytes = {
+    std::size_t{256} * 1024, std::size_t{64} * 1024, std::size_t{16} * 1024};
+
+struct GiveBack {
+  void operator()(void* p) const { std::free(p); }  // NOLINT(*-no-malloc)
+};
+
+struct MemoryState {
+  std::unique_ptr<void, GiveBack> reserve;
+  std::new_handler before = nullptr;
+};
+
+MemoryState& memory_state() {
+  static MemoryState state;
+  return state;
+}
+
+}  // namespace
+
+MemoryGuard::MemoryGuard() {
+  MemoryState& m = memory_state();
+  for (const std::size_t bytes : kReserveBytes) {
+    // Taken without operator new: with this little memory there may be no
+    // room to throw even its exception.
+    m.reserve.reset(std::malloc(bytes));  // NOLINT(*-no-malloc)
+    if (m.reserve) {
+      m.before = std::set_new_handler(&out_of_memory);
+      held_ = true;
+      return;
+    }
+  }
+}
+
+MemoryGuard::~MemoryGuard() {
+  if (held_) {
+    MemoryState& m = memory_state();
+    std::set_new_handler(m.before);
+    m.reserve.reset();
+  }
+}
+
+void out_of_memory() {
+  MemoryState& m = memory_state();
+  const bool had_reserve = m.reserve != nullptr;
+  m.reserve.reset();
+  Runtime& rt = runtime();
+  if (rt.host == nullptr) {
+    throw std::bad_alloc();  // no program yet: its frame says so
+  }
+  if (!had_reserve || rt.errors.reporting || rt.errors.ending) {
+    // Nothing is left to report with, or the report or the end is already
+    // under way.
+    rt.host->end_now();
+  }
+  raise_error(rt.errors.handler == nullptr ? kOutOfMemoryAtStart : 7);
+}
+
+}  // namespace common
