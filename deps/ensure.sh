@@ -42,6 +42,13 @@ if ((EUID != 0)); then
 fi
 echo "installing for make $*: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq -o DPkg::Lock::Timeout=300 </dev/null
-apt-get install -y -qq -o DPkg::Lock::Timeout=300 --no-install-recommends \
-  "${missing[@]}" </dev/null
+# apt-get's own lines are shown only when it fails.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { apt-get update -qq -o DPkg::Lock::Timeout=300 &&
+  apt-get install -y -qq -o DPkg::Lock::Timeout=300 --no-install-recommends \
+    "${missing[@]}"; } </dev/null >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "deps/ensure.sh: installing ${missing[*]} failed" >&2
+  exit 1
+fi
