@@ -90,7 +90,7 @@ TEST_F(Files, SkippedLinesAreCountedAsReadingWouldCountThem) {
       "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH\r\nI\r\nJ\r\n",
       "A\rB\rC\r\r\rD\r\n\r\nE\rF\rG\rH\r\nI",
       "A\r\nB\r\nC\r\nD\nX\r\nE\r\nF\r\nG\r\nH\r\nI\r\nJ\r\nK\r\n",
-      std::string("A\r\nB\r\nC\r\nD\r\nE\r\nF\0G\r\nH\r\nI\r\nJ\r\n", 31),
+      std::string("A\r\nB\r\nC\r\nD\r\nE\r\nF\0G\r\nH\r\nI\r\nJ\r\n", 29),
       "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\x1aH\r\nI\r\n",
       "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\n" + std::string(300, 'L') +
           "\r\nG\r\nH\r\nI\r\nJ\r\nK\r\n",
