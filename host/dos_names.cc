@@ -92,6 +92,36 @@ std::optional<std::string> dos_name_of(std::string_view component) {
   return upper_ascii(ext.empty() ? base : base + "." + ext);
 }
 
+std::string dos_component_of(std::string_view host_name) {
+  return dos_name_of(host_name).value_or(upper_ascii(host_name));
+}
+
+std::optional<std::string> choose_entry(std::span<const std::string> names,
+                                        std::string_view component) {
+  const std::string wanted = upper_ascii(component);
+  const std::optional<std::string> key = dos_name_of(component);
+  const std::string* exact = nullptr;
+  const std::string* derived = nullptr;
+  const auto keep_smallest = [](const std::string*& slot,
+                                const std::string& name) {
+    if (slot == nullptr || name < *slot) {
+      slot = &name;
+    }
+  };
+  for (const std::string& name : names) {
+    if (upper_ascii(name) == wanted) {
+      keep_smallest(exact, name);
+    } else if (key && dos_name_of(name) == key) {
+      keep_smallest(derived, name);
+    }
+  }
+  const std::string* chosen = exact != nullptr ? exact : derived;
+  if (chosen == nullptr) {
+    return std::nullopt;
+  }
+  return *chosen;
+}
+
 bool is_null_device(std::string_view component) {
   const std::string name = upper_ascii(component);
   const std::string_view base =

@@ -5,6 +5,7 @@
 #define HOST_DOS_NAMES_H_
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,20 @@ std::string upper_ascii(std::string_view s);
 // leading dot, a second dot, a byte below 32, one of "*+,/:;<=>?[\]| or an
 // empty base. Such host entries are invisible under their derived name.
 std::optional<std::string> dos_name_of(std::string_view component);
+
+// The DOS form of a host directory's name on the way to the current
+// directory: its 8.3 name, or upper-cased as it is when the rules refuse it
+// (a lookup of that form finds the directory again by its own name).
+std::string dos_component_of(std::string_view host_name);
+
+// The entry among a directory's host names that a DOS name component names,
+// when no entry has the component's very bytes as its name: an entry whose
+// own name, upper-cased, equals the component wins over one whose derived
+// 8.3 name does; among equals the smallest host name is taken, so that the
+// choice does not depend on the order of the directory. Nothing when no
+// entry matches.
+std::optional<std::string> choose_entry(std::span<const std::string> names,
+                                        std::string_view component);
 
 // True for the NUL device: a component whose base is NUL, with any
 // extension ("NUL", "NUL.TXT"), in any directory that exists, as DOS finds

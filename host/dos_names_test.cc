@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace host {
 namespace {
 
@@ -67,6 +72,27 @@ TEST(WildcardMatch, DosFieldSemantics) {
   for (const auto& c : cases) {
     EXPECT_EQ(wildcard_match(c.pattern, c.name), c.match)
         << c.pattern << " vs " << c.name;
+  }
+}
+
+TEST(ChooseEntry, ExactNamesWinThenTheSmallestInAnyOrder) {
+  const struct {
+    std::vector<std::string> names;
+    const char* component;
+    std::optional<std::string> chosen;
+  } cases[] = {
+      {{"abcdefghij", "abcdefgh.ij"}, "ABCDEFGH.IJ", "abcdefgh.ij"},
+      {{"report.text", "Report.Text"}, "REPORT.TEX", "Report.Text"},
+      {{"readme.txt", "README.TXT", "ReadMe.txt"}, "readme.txt", "README.TXT"},
+      {{"report.text"}, "REPORT.TEX ", "report.text"},
+      {{"x.tar.gz", ".profile"}, "X.TAR", std::nullopt},
+      {{}, "A.TXT", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names = c.names;
+    EXPECT_EQ(choose_entry(names, c.component), c.chosen) << c.component;
+    std::reverse(names.begin(), names.end());
+    EXPECT_EQ(choose_entry(names, c.component), c.chosen) << c.component;
   }
 }
 

@@ -36,10 +36,6 @@ DosComponents split_host(const std::string& path) {
   return out;
 }
 
-std::string dos_component_of(const std::string& host_name) {
-  return dos_name_of(host_name).value_or(upper_ascii(host_name));
-}
-
 }  // namespace
 
 std::string join_host(const std::string& dir, const std::string& name) {
@@ -112,24 +108,8 @@ Result<std::optional<FoundEntry>> find_entry_with_stat(
   if (!names.ok()) {
     return {{}, names.fault};
   }
-  const std::string wanted = upper_ascii(component);
-  const std::optional<std::string> key = dos_name_of(component);
-  std::optional<std::string> exact;
-  std::optional<std::string> derived;
-  const auto keep_smallest = [](std::optional<std::string>& slot,
-                                const std::string& name) {
-    if (!slot || name < *slot) {
-      slot = name;
-    }
-  };
-  for (const std::string& name : names.value) {
-    if (upper_ascii(name) == wanted) {
-      keep_smallest(exact, name);
-    } else if (key && dos_name_of(name) == key) {
-      keep_smallest(derived, name);
-    }
-  }
-  const std::optional<std::string>& chosen = exact ? exact : derived;
+  const std::optional<std::string> chosen =
+      choose_entry(names.value, component);
   if (!chosen) {
     return {};
   }

@@ -21,6 +21,28 @@ std::string last_component(const std::string& full) {
   return full.substr(full.rfind('\\') + 1);
 }
 
+// The components of a path between backslashes, empty ones left out.
+std::vector<std::string> split_path(std::string_view path) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    const auto j = std::min(path.find('\\', i), path.size());
+    if (j > i) {
+      out.emplace_back(path.substr(i, j - i));
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    out += (i > 0 ? "\\" : "") + parts[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 MemoryScreen::MemoryScreen() = default;
@@ -83,6 +105,28 @@ void MemoryHost::add_file(const std::string& full_name, std::string bytes,
   files_[full] = FileData{std::move(bytes), read_only};
 }
 
+void MemoryHost::add_host_directory(const std::string& stored) {
+  std::string path = stored;
+  while (path != "C:\\") {
+    dirs_[path] = true;
+    path = parent_of(path);
+  }
+}
+
+void MemoryHost::add_host_file(const std::string& stored, std::string bytes) {
+  add_host_directory(parent_of(stored));
+  files_[stored] = FileData{std::move(bytes), false};
+}
+
+std::optional<std::string> MemoryHost::host_file(
+    const std::string& stored) const {
+  const auto it = files_.find(stored);
+  if (it == files_.end()) {
+    return std::nullopt;
+  }
+  return it->second.bytes;
+}
+
 std::optional<std::string> MemoryHost::file(
     const std::string& full_name) const {
   const auto it = files_.find(resolve(full_name).value);
@@ -107,19 +151,25 @@ std::vector<std::string> MemoryHost::file_names() const {
 
 std::vector<std::string> MemoryHost::names_in(
     const std::string& full_name) const {
-  const std::string dir = resolve(full_name).value;
-  std::vector<std::string> out;
-  for (const auto& [name, data] : files_) {
-    if (parent_of(name) == dir) {
-      out.push_back(last_component(name));
-    }
-  }
-  for (const auto& [name, present] : dirs_) {
-    if (name != "C:\\" && parent_of(name) == dir) {
-      out.push_back(last_component(name));
-    }
-  }
+  std::vector<std::string> out = children(resolve(full_name).value);
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> MemoryHost::children(const std::string& dir) const {
+  const std::string prefix = dir == "C:\\" ? dir : dir + "\\";
+  std::vector<std::string> out;
+  const auto collect = [&](const auto& entries) {
+    for (auto it = entries.lower_bound(prefix);
+         it != entries.end() && it->first.starts_with(prefix); ++it) {
+      const std::string rest = it->first.substr(prefix.size());
+      if (!rest.empty() && rest.find('\\') == std::string::npos) {
+        out.push_back(rest);
+      }
+    }
+  };
+  collect(files_);
+  collect(dirs_);
   return out;
 }
 
@@ -131,10 +181,10 @@ void MemoryHost::set_read_only(const std::string& full_name, bool on) {
 }
 
 void MemoryHost::set_current(std::string_view dir) {
-  cwd_ = upper_ascii(dir);
-  if (!cwd_.empty()) {
-    add_directory("C:\\" + cwd_);
-  }
+  const std::string full = "C:\\" + std::string(dir);
+  add_directory(full);
+  const std::string stored = resolve(full).value;
+  cwd_ = stored.size() > 3 ? stored.substr(3) : "";
 }
 
 void MemoryHost::fail(Call call, Fault fault, std::string_view path) {
@@ -170,44 +220,85 @@ bool MemoryHost::is_dir(const std::string& full) const {
   return dirs_.contains(full);
 }
 
-Result<std::string> MemoryHost::resolve(std::string_view name) const {
-  std::string s = upper_ascii(name);
+Result<std::vector<std::string>> MemoryHost::dos_parts(
+    std::string_view name) const {
+  std::string s(name);
   std::replace(s.begin(), s.end(), '/', '\\');
-  std::string rest = s;
+  std::string_view rest = s;
   if (s.size() >= 2 && s[1] == ':') {
-    if (s[0] != 'C') {
+    if (s[0] != 'C' && s[0] != 'c') {
       return {{}, Fault::Crit(Critical::kUnknownUnit)};
     }
-    rest = s.substr(2);
+    rest.remove_prefix(2);
   }
   if (rest.empty()) {
     return {{}, Fault::Code(kPathNotFound)};
   }
-  std::string path =
-      (!rest.empty() && rest[0] == '\\') ? rest : "\\" + cwd_ + "\\" + rest;
   std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i <= path.size()) {
-    const auto j = std::min(path.find('\\', i), path.size());
-    const std::string part = path.substr(i, j - i);
+  if (rest.front() != '\\') {
+    for (const std::string& c : split_path(cwd_)) {
+      parts.push_back(dos_component_of(c));
+    }
+  }
+  for (const std::string& part : split_path(rest)) {
     if (part == "..") {
       if (parts.empty()) {
         return {{}, Fault::Code(kPathNotFound)};  // above the root
       }
       parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(compared(part));
+    } else if (part != ".") {
+      parts.push_back(part);
     }
-    i = j + 1;
   }
-  std::string full = "C:";
-  for (const std::string& p : parts) {
-    full += "\\" + p;
+  return {parts, {}};
+}
+
+std::string MemoryHost::stored_path(const std::vector<std::string>& parts,
+                                    std::size_t count) const {
+  // A path through the current directory's DOS form starts at the current
+  // directory itself, as the real host's lookup does.
+  const std::vector<std::string> cwd = split_path(cwd_);
+  std::string dir = "C:\\";
+  std::size_t i = 0;
+  if (!cwd.empty() && cwd.size() <= count) {
+    bool same = true;
+    for (std::size_t k = 0; k < cwd.size() && same; ++k) {
+      same = upper_ascii(parts[k]) == dos_component_of(cwd[k]);
+    }
+    if (same) {
+      dir += cwd_;
+      i = cwd.size();
+    }
   }
-  if (parts.empty()) {
-    full += "\\";
+  for (; i < count; ++i) {
+    const std::string& part = parts[i];
+    // The NUL device is never an entry; a name that finds none is held as
+    // a new entry would be named.
+    std::optional<std::string> found;
+    if (i + 1 < count || !is_null_device(part)) {
+      found = entry_in(dir, part);
+    }
+    const std::string name = found.value_or(compared(part));
+    dir = dir == "C:\\" ? dir + name : dir + "\\" + name;
   }
-  return {full, {}};
+  return dir;
+}
+
+std::optional<std::string> MemoryHost::entry_in(const std::string& dir,
+                                                const std::string& part) const {
+  const std::vector<std::string> names = children(dir);
+  if (std::find(names.begin(), names.end(), part) != names.end()) {
+    return part;  // the very name
+  }
+  return choose_entry(names, part);
+}
+
+Result<std::string> MemoryHost::resolve(std::string_view name) const {
+  const auto parts = dos_parts(name);
+  if (!parts.ok()) {
+    return {{}, parts.fault};
+  }
+  return {stored_path(parts.value, parts.value.size()), {}};
 }
 
 Result<std::string> MemoryHost::resolve_for(
@@ -515,17 +606,29 @@ Result<std::vector<std::string>> MemoryHost::find_files(
   if (!r.ok()) {
     return {{}, r.fault};
   }
-  const std::string dir = parent_of(r.value);
+  const auto parts = dos_parts(pattern);
+  if (parts.value.empty()) {
+    return {};
+  }
+  const std::size_t count = parts.value.size() - 1;
+  const std::string dir = stored_path(parts.value, count);
   if (!is_dir(dir)) {
     return {{}, Fault::Code(kPathNotFound)};
   }
-  const std::string pat = last_component(r.value);
+  // Listed under the directory's name as given and each file's 8.3 name;
+  // a file whose name has none is not seen.
+  const std::string prefix =
+      "C:\\" + joined(parts.value, count) + (count > 0 ? "\\" : "");
+  const std::string& wanted = parts.value.back();
   std::vector<std::string> out;
-  for (const auto& [name, data] : files_) {
-    if (parent_of(name) == dir && wildcard_match(pat, last_component(name))) {
-      out.push_back(name);
+  for (const std::string& name : children(dir)) {
+    const auto dos = dos_name_of(name);
+    const std::string full = dir == "C:\\" ? dir + name : dir + "\\" + name;
+    if (dos && files_.contains(full) && wildcard_match(wanted, *dos)) {
+      out.push_back(prefix + *dos);
     }
   }
+  std::sort(out.begin(), out.end());
   return {out, {}};
 }
 
@@ -536,7 +639,11 @@ Result<std::string> MemoryHost::current_directory(char drive) {
   if (drive != 'C' && drive != 'c') {
     return {{}, Fault::Crit(Critical::kUnknownUnit)};
   }
-  return {cwd_, {}};
+  std::vector<std::string> dos;
+  for (const std::string& c : split_path(cwd_)) {
+    dos.push_back(dos_component_of(c));
+  }
+  return {joined(dos, dos.size()), {}};
 }
 
 Fault MemoryHost::make_directory(std::string_view name) {

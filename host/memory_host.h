@@ -85,6 +85,17 @@ class MemoryHost final : public Host {
   void add_file(const std::string& full_name, std::string bytes,
                 bool read_only = false);
   void add_directory(const std::string& full_name);
+  // Entries under the host's own names, as a real disk may hold them
+  // ("C:\WORK\report.text"): every component is taken byte for byte, and
+  // the DOS calls see them under the names the DOS name rules derive.
+  void add_host_file(const std::string& stored, std::string bytes);
+  void add_host_directory(const std::string& stored);
+  // The bytes of the file with this very name, or nothing.
+  [[nodiscard]] std::optional<std::string> host_file(
+      const std::string& stored) const;
+  [[nodiscard]] bool has_host_directory(const std::string& stored) const {
+    return dirs_.contains(stored);
+  }
   // The bytes of a file, or nothing when it does not exist.
   [[nodiscard]] std::optional<std::string> file(
       const std::string& full_name) const;
@@ -223,7 +234,22 @@ class MemoryHost final : public Host {
   [[nodiscard]] std::optional<Fault> injected(
       Call call, const std::string& path,
       std::optional<OpenMode> mode = {}) const;
-  // A DOS name made absolute and upper case: "C:\DIR\NAME".
+  // A DOS name as components from the root: drive, current directory, "."
+  // and ".." done (".." above the root is path not found), each component
+  // as given.
+  [[nodiscard]] Result<std::vector<std::string>> dos_parts(
+      std::string_view name) const;
+  // The entry the first count components name, as the host holds it
+  // ("C:\DIR\name"): each component is the entry it finds by the DOS name
+  // rules, or, when it finds none, the name a new entry would get.
+  [[nodiscard]] std::string stored_path(const std::vector<std::string>& parts,
+                                        std::size_t count) const;
+  // The entry of a directory that a DOS name component finds.
+  [[nodiscard]] std::optional<std::string> entry_in(
+      const std::string& dir, const std::string& part) const;
+  // The names of the files and directories directly in a directory.
+  [[nodiscard]] std::vector<std::string> children(const std::string& dir) const;
+  // A DOS name as the entry it names: "C:\DIR\NAME".
   [[nodiscard]] Result<std::string> resolve(std::string_view name) const;
   // The name resolved for a call on it, or the fault of the name, or the
   // one injected for the call.
@@ -248,6 +274,7 @@ class MemoryHost final : public Host {
   std::map<std::string, bool> dirs_;
   std::map<Handle, OpenFile> handles_;
   Handle next_handle_ = 5;
+  // The current directory of C: as the host holds it, without the drive.
   std::string cwd_;
   DateTime clock_;
   std::vector<std::string> env_;

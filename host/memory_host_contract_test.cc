@@ -1,6 +1,7 @@
 // The host contract on the in-memory twin: a fresh host whose current
-// directory is C:\SCRATCH. Its medium fills up and is write-protected on
-// request, as a real disk can be made to.
+// directory is C:\SCRATCH, with entries planted under host names as a real
+// disk holds them. Its medium fills up and is write-protected on request, as
+// a real disk can be made to.
 #include <algorithm>
 
 #include "host/host_contract.h"
@@ -17,19 +18,19 @@ class MemoryWorld final : public ContractWorld {
 
   Host& host() override { return host_; }
   void plant_file(const std::string& name, const std::string& bytes) override {
-    host_.add_file(path(name), bytes);
+    host_.add_host_file(path(name), bytes);
   }
   void plant_directory(const std::string& name) override {
-    host_.add_directory(path(name));
+    host_.add_host_directory(path(name));
   }
   void make_read_only(const std::string& name) override {
     host_.set_read_only(path(name));
   }
   std::optional<std::string> bytes_of(const std::string& name) override {
-    return host_.file(path(name));
+    return host_.host_file(path(name));
   }
   bool directory_exists(const std::string& name) override {
-    return host_.has_directory(path(name));
+    return host_.has_host_directory(path(name));
   }
   std::vector<std::string> names_in(const std::string& dir) override {
     return host_.names_in(path(dir));
@@ -67,6 +68,8 @@ std::unique_ptr<ContractWorld> make_memory_world() {
 constexpr HostFactory kMemory{"MemoryHost", make_memory_world};
 
 INSTANTIATE_TEST_SUITE_P(Memory, HostContract, ::testing::Values(kMemory),
+                         host_factory_name);
+INSTANTIATE_TEST_SUITE_P(Memory, HostNameContract, ::testing::Values(kMemory),
                          host_factory_name);
 INSTANTIATE_TEST_SUITE_P(Memory, HostMediumContract, ::testing::Values(kMemory),
                          host_factory_name);
