@@ -207,6 +207,26 @@ def run_all(b, sizes):
             if os.path.exists(os.path.join(work, "COPY.OUT")):
                 os.remove(os.path.join(work, "COPY.OUT"))
 
+        # Runs at once: 16 TXTSWAP runs on 16 files of 1 MiB in one
+        # directory, started together (they take turns with the copy),
+        # against the same 16 run one after the other.
+        crowd = os.path.join(work, "crowd")
+        os.makedirs(crowd)
+        one = os.path.join(work, "one.bat")
+        make_text(one, 1)
+
+        def sixteen():
+            for i in range(1, 17):
+                shutil.copyfile(one, os.path.join(crowd, f"F{i}.BAT"))
+            os.sync()
+        swap = b.prog("txtswap").replace("'", "'\\''")
+        each = f"for i in $(seq 1 16); do '{swap}' F$i.BAT word WORD"
+        b.task("txtswap 16 at once", 16, crowd,
+               Command("ours", ["sh", "-c", each + " & done; wait"], sixteen),
+               [Command("16 in turn", ["sh", "-c", each + "; done"], sixteen)])
+        shutil.rmtree(crowd)
+        os.remove(one)
+
         # Process start-up: making and removing today's directory.
         dated = os.path.join(work, time.strftime("%Y%m%d"))
 
@@ -231,8 +251,9 @@ def run_all(b, sizes):
 def check_targets(b):
     """The targets: TXTSWAP at 100 MB and above at most 1.0 times `sed -i`
     under 8 MB; ROWPICK near the end of the largest file (400 MB) at most
-    1.0 times `sed -n` under 4 MB; cost per MB about the same at every size
-    from 10 MB on."""
+    1.0 times `sed -n` under 4 MB; 16 TXTSWAP runs at once in one directory
+    at most the time of the 16 run in turn; cost per MB about the same at
+    every size from 10 MB on."""
     print("\ntargets:")
     rows = b.rows
 
@@ -250,6 +271,11 @@ def check_targets(b):
         ok = r["ratio"] <= 1.0 and r["ours_peak_kib"] < 4 * 1024
         print(f"  rowpick near end {r['size_mb']} MB: {r['ratio']:.2f} x sed -n, "
               f"{r['ours_peak_kib']} KiB: {verdict(ok)}")
+    for r in rows:
+        if r["task"] == "txtswap 16 at once":
+            ok = r["ratio"] <= 1.0
+            print(f"  txtswap 16 at once: {r['ratio']:.2f} x 16 in turn: "
+                  f"{verdict(ok)}")
     for task in dict.fromkeys(r["task"] for r in rows):
         points = sorted({(r["size_mb"], r["ours_s"]) for r in rows
                          if r["task"] == task and r["size_mb"] >= 10})
