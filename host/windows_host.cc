@@ -30,6 +30,7 @@ namespace {
 
 constexpr std::size_t kOutputBufferSize = std::size_t{64} * 1024;
 constexpr DWORD kPauseMilliseconds = 100;
+constexpr char kCtrlC = 3;
 constexpr const wchar_t* kCwdFileVariable = L"DAYDIR_CWD_FILE";
 constexpr std::string_view kInterpreterName = "COMMAND.COM";
 constexpr std::wstring_view kCopySwitches = L"COPYCMD=/Y";
@@ -339,7 +340,7 @@ class WindowsHost final : public Host {
   }
 
   Screen& screen() override {
-    return console_ ? static_cast<Screen&>(*console_) : null_screen_;
+    return stdout_console_ ? static_cast<Screen&>(*console_) : null_screen_;
   }
   bool stdout_is_console() override { return stdout_console_; }
   void write_stdout(std::string_view bytes) override;
@@ -373,6 +374,9 @@ class WindowsHost final : public Host {
   // The current directory of a drive as a full wide path ("D:\WORK").
   [[nodiscard]] std::wstring drive_directory(wchar_t drive) const;
   void flush_output();
+  // Ends the program as Ctrl-C ends a console program, with what was drawn
+  // and written out.
+  [[noreturn]] void end_interrupted();
 
   unsigned code_page_;
   std::string tail_;
@@ -408,7 +412,9 @@ WindowsHost::WindowsHost()
   if (const auto file = variable(kCwdFileVariable)) {
     cwd_file_ = full_path_of(*file);
   }
-  if (stdout_console_) {
+  // The console is drawn on only when standard output is the console; its
+  // keyboard is read whenever standard input is.
+  if (stdout_console_ || stdin_console_) {
     console_ = std::make_unique<WindowsConsole>(stdout_, stdin_);
     g_console.store(console_.get());
   }
@@ -995,11 +1001,17 @@ Fault WindowsHost::run_program(std::string_view path, std::string_view tail) {
   ::WaitForSingleObject(process.get(), INFINITE);
   g_child_running.store(false);
   if (g_interrupted.load()) {
-    // Ctrl-C came while the interpreter ran: the program ends now.
-    finish();
-    ::ExitProcess(STATUS_CONTROL_C_EXIT);
+    end_interrupted();  // Ctrl-C came while the interpreter ran
   }
   return {};
+}
+
+void WindowsHost::end_interrupted() {
+  flush_output();
+  if (console_) {
+    console_->restore();
+  }
+  ::ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 void WindowsHost::flush_output() {
@@ -1027,12 +1039,14 @@ void WindowsHost::write_stdout(std::string_view bytes) {
 }
 
 std::optional<std::string> WindowsHost::poll_key() {
-  if (stdin_console_ && console_) {
-    return console_->poll_key();
-  }
   if (stdin_console_) {
-    WindowsConsole keyboard(stdout_, stdin_);
-    return keyboard.poll_key();
+    auto key = console_->poll_key();
+    // A console that hands Ctrl-C over as a key (its processed input turned
+    // off) still ends the program with it.
+    if (key && *key == std::string(1, kCtrlC)) {
+      end_interrupted();
+    }
+    return key;
   }
   const auto byte = read_stdin_byte();
   if (!byte) {
