@@ -9,6 +9,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/runtime.h"
+#include "host/dos_names.h"
 
 namespace common {
 
@@ -147,28 +148,7 @@ class NameBuilder {
 
 }  // namespace
 
-bool refused_in_name(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  if (b < 32) {
-    return true;
-  }
-  switch (c) {
-    case '"':
-    case '+':
-    case ',':
-    case ':':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '[':
-    case ']':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
-}
+bool refused_in_name(char c) { return host::refused_name_byte(c); }
 
 FullName full_file_name(const Text& name) {
   const std::string_view typed = name.view();

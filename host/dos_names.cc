@@ -11,13 +11,11 @@ namespace {
 constexpr std::size_t kBaseWidth = 8;
 constexpr std::size_t kExtensionWidth = 3;
 
+// A byte that a host name must not hold to be seen under a DOS name: one no
+// DOS name holds, a separator or a wildcard.
 bool refused_byte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  if (b < 32) {
-    return true;
-  }
-  constexpr std::string_view kRefused = "\"*+,/:;<=>?[\\]|";
-  return kRefused.find(c) != std::string_view::npos;
+  constexpr std::string_view kMeaningful = "*/?\\";
+  return refused_name_byte(c) || kMeaningful.find(c) != std::string_view::npos;
 }
 
 void drop_trailing_blanks(std::string& s) {
@@ -47,6 +45,15 @@ std::string expanded_field(std::string_view field, std::size_t width) {
 }
 
 }  // namespace
+
+bool refused_name_byte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b < 32) {
+    return true;
+  }
+  constexpr std::string_view kRefused = "\"+,:;<=>[]|";
+  return kRefused.find(c) != std::string_view::npos;
+}
 
 std::string upper_ascii(std::string_view s) {
   std::string out(s);

@@ -11,6 +11,11 @@
 
 namespace host {
 
+// True for a byte that no DOS name holds: a control byte, a double quote, or
+// one of + , : ; < = > [ ] | (a colon is taken only after a drive letter;
+// the separators and the wildcards "*" and "?" have meanings of their own).
+bool refused_name_byte(char c);
+
 // a to z become A to Z; every other byte stays.
 std::string upper_ascii(std::string_view s);
 
