@@ -132,7 +132,10 @@ class VanishedDirectory : public ::testing::Test {
 // removes or replaces anything at the root, and each says so in its own
 // words. The lasting-directory file stays empty.
 TEST_F(VanishedDirectory, NothingHappensAtTheRoot) {
-  const std::string faked = "faketime '1983-07-14 12:00:00' ";
+  // The clock's library comes in ahead of a sanitizer build's runtime.
+  const std::string faked =
+      "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" "
+      "faketime '1983-07-14 12:00:00' ";
   const struct {
     std::string command;
     std::string out;
