@@ -153,6 +153,28 @@ TEST_F(RunsAtOnce, TxtswapRunsInOneDirectoryEachRewriteTheirOwnFile) {
   }
 }
 
+// The interpreter TXTSWAP starts does not hold the directory's turn: no
+// descriptor of the directory reaches it, so a program it leaves running
+// cannot keep other runs waiting.
+TEST_F(RunsAtOnce, TheInterpreterDoesNotInheritTheTurn) {
+  fs::create_directories(work());
+  const fs::path listing = dir_.path() / "fds.txt";
+  const fs::path interpreter = dir_.path() / "show_fds";
+  write_file(interpreter, "#!/bin/sh\nls -l /proc/$$/fd > " +
+                              e2e::quoted(listing.string()) + "\n");
+  fs::permissions(interpreter, fs::perms::owner_all);
+  write_file(work() / "T.TXT", "a\r\n");
+  e2e::RunOptions options;
+  options.cwd = work();
+  options.env["COMSPEC"] = interpreter.string();
+  e2e::run(e2e::program("txtswap"), {"T.TXT", "A", "B"}, options);
+  const std::string fds = read_file(listing);
+  ASSERT_NE(fds, "");
+  EXPECT_EQ(fds.find("-> " + fs::canonical(work()).string() + "\n"),
+            std::string::npos)
+      << fds;
+}
+
 // 50 runs of `daydir F L` at once: the built name and .001 to .049, each
 // made once, and 100 whole records in the log, one announcing record per
 // run and one success record per directory.
