@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/errors.h"
 #include "common/files.h"
@@ -36,54 +41,112 @@ std::uint8_t upper_at(std::string_view bytes, std::size_t i) {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
-// The positions, up to a last one, at which the line's byte raised to upper
-// case equals the first byte of the find text. A letter can stand there in
-// either case; each case is searched for with memchr and its next place
-// kept until the scan passes it, so the line is gone through once.
+// A byte of the find text as the line's bytes, raised to upper case, are
+// compared with it: `(byte | fold) == want`. A capital letter is met by
+// both of its cases, any other byte by itself; a small letter by none
+// (no byte raised to upper case is one), which `never` tells.
+struct FoldedByte {
+  std::uint8_t fold = 0;
+  std::uint8_t want = 0;
+  bool never = false;
+
+  static FoldedByte of(std::uint8_t b) {
+    if (b >= 'a' && b <= 'z') {
+      return {0, b, true};
+    }
+    if (b >= 'A' && b <= 'Z') {
+      return {0x20, static_cast<std::uint8_t>(b | 0x20U), false};
+    }
+    return {0, b, false};
+  }
+  // Met by every byte: for a find text of one byte, as its second.
+  static FoldedByte any() { return {0xFF, 0xFF, false}; }
+
+  [[nodiscard]] bool met_by(std::uint8_t b) const {
+    return static_cast<std::uint8_t>(b | fold) == want;
+  }
+};
+
+// The positions, up to a last one, at which the line's bytes raised to
+// upper case begin with the first two bytes of the find text. Sixteen
+// positions are tried at once, both bytes in both cases, so a line without
+// a match is gone through once; the few positions of a short line are
+// tried one by one.
 class Candidates {
  public:
-  Candidates(std::string_view bytes, std::uint8_t first, std::size_t last)
-      : bytes_(bytes), last_(last), upper_(static_cast<char>(first)) {
-    if (first >= 'a' && first <= 'z') {
-      return;  // no byte raised to upper case is a lower-case letter
-    }
-    next_upper_ = search(upper_, 0);
-    if (first >= 'A' && first <= 'Z') {
-      lower_ = static_cast<char>(first + 0x20);
-      next_lower_ = search(lower_, 0);
-    }
-  }
+  Candidates(std::string_view bytes, std::string_view find, std::size_t last)
+      : bytes_(reinterpret_cast<const std::uint8_t*>(bytes.data())),
+        last_(last),
+        first_(FoldedByte::of(static_cast<std::uint8_t>(find[0]))),
+        second_(find.size() > 1
+                    ? FoldedByte::of(static_cast<std::uint8_t>(find[1]))
+                    : FoldedByte::any()),
+        none_(first_.never || second_.never) {}
 
   // The first candidate at or after from, kNone when there is none.
-  std::size_t next(std::size_t from) {
-    if (next_upper_ < from) {
-      next_upper_ = search(upper_, from);
+  std::size_t next(std::size_t from) const {
+    if (none_ || from > last_) {
+      return kNone;
     }
-    if (next_lower_ < from) {
-      next_lower_ = search(lower_, from);
+    std::size_t p = from;
+#if defined(__SSE2__)
+    if (last_ >= 15) {
+      for (; p + 15 <= last_; p += 16) {
+        if (const unsigned m = hits(p); m != 0) {
+          return p + static_cast<std::size_t>(std::countr_zero(m));
+        }
+      }
+      if (p > last_) {
+        return kNone;
+      }
+      // The last positions: the sixteen ending at the last, those before
+      // p left out.
+      const std::size_t q = last_ - 15;
+      const unsigned m = hits(q) >> (p - q);
+      return m == 0 ? kNone : p + static_cast<std::size_t>(std::countr_zero(m));
     }
-    return std::min(next_upper_, next_lower_);
+#endif
+    const bool one_byte = second_.fold == 0xFF;
+    for (; p <= last_; ++p) {
+      if (first_.met_by(bytes_[p]) &&
+          (one_byte || second_.met_by(bytes_[p + 1]))) {
+        return p;
+      }
+    }
+    return kNone;
   }
 
  private:
-  [[nodiscard]] std::size_t search(char c, std::size_t from) const {
-    if (from > last_) {
-      return kNone;
+#if defined(__SSE2__)
+  // One bit for each of the sixteen positions from p that is a candidate.
+  // The second bytes are read one further on: for a find text of two or
+  // more bytes the last position leaves room for them, for one byte they
+  // are not read.
+  [[nodiscard]] unsigned hits(std::size_t p) const {
+    const auto* at = reinterpret_cast<const __m128i*>(bytes_ + p);  // NOLINT
+    const __m128i one =
+        _mm_cmpeq_epi8(_mm_or_si128(_mm_loadu_si128(at), splat(first_.fold)),
+                       splat(first_.want));
+    if (second_.fold == 0xFF) {
+      return static_cast<unsigned>(_mm_movemask_epi8(one));
     }
-    const void* hit = std::memchr(bytes_.data() + from, c, last_ - from + 1);
-    return hit == nullptr ? kNone
-                          : static_cast<std::size_t>(
-                                static_cast<const char*>(hit) - bytes_.data());
+    const auto* next =
+        reinterpret_cast<const __m128i*>(bytes_ + p + 1);  // NOLINT
+    const __m128i two =
+        _mm_cmpeq_epi8(_mm_or_si128(_mm_loadu_si128(next), splat(second_.fold)),
+                       splat(second_.want));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(one, two)));
   }
+  static __m128i splat(std::uint8_t b) {
+    return _mm_set1_epi8(static_cast<char>(b));
+  }
+#endif
 
-  std::string_view bytes_;
+  const std::uint8_t* bytes_;
   std::size_t last_;
-  char upper_;
-  char lower_ = 0;
-  // The next place of each case at or after the last from; kNone once
-  // there is none left (never below a from, so never searched again).
-  std::size_t next_upper_ = kNone;
-  std::size_t next_lower_ = kNone;
+  FoldedByte first_;
+  FoldedByte second_;
+  bool none_;
 };
 
 // True when the bytes of the line from pos on, raised to upper case, hold
@@ -136,7 +199,7 @@ void rewrite_line(const Text& line, const Text& find, const Text& replacement,
     return;
   }
   const std::size_t last = bytes.size() - pattern.size();
-  Candidates candidates(bytes, static_cast<std::uint8_t>(pattern[0]), last);
+  const Candidates candidates(bytes, pattern, last);
   std::size_t copied = 0;  // the bytes before this are in the output
   std::size_t pos = candidates.next(0);
   while (pos != kNone) {

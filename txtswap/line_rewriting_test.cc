@@ -59,6 +59,30 @@ TEST_F(RewriteLineTest, MatchingRules) {
   }
 }
 
+// Matches at every place of lines long enough to be searched sixteen
+// positions at a time, near a false start (the first byte met, not the
+// second), for find texts of one and of two bytes.
+TEST_F(RewriteLineTest, MatchesAtEveryPlaceOfALongLine) {
+  for (std::size_t length = 15; length <= 48; ++length) {
+    for (std::size_t at = 0; at + 2 <= length; ++at) {
+      SCOPED_TRACE(testing::Message() << length << " " << at);
+      std::string line(length, 'x');
+      line.replace(at, 2, at % 2 == 0 ? "aB" : "Ab");
+      if (at >= 2) {
+        line[at - 2] = 'A';  // a false start: "Ax"
+      }
+      std::string two = line;
+      two.replace(at, 2, "R");
+      EXPECT_EQ(rewrite(line, "AB", "R"), two);
+      std::string one;
+      for (const char c : line) {
+        one += c == 'a' || c == 'A' ? std::string("R") : std::string(1, c);
+      }
+      EXPECT_EQ(rewrite(line, "A", "R"), one);
+    }
+  }
+}
+
 TEST_F(RewriteLineTest, LongLineInOnePass) {
   const std::string line(20000, 'a');
   EXPECT_EQ(rewrite(line, "A", "B"), std::string(20000, 'B'));
