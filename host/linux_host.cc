@@ -242,6 +242,8 @@ class LinuxHost final : public Host {
   // True when an ordinary file is open on a handle already, perhaps under
   // another name (a link): writing it would change what is being read.
   [[nodiscard]] bool held_open(const struct stat& st) const;
+  // Takes a freshly opened descriptor as a handle; what it is open on is
+  // looked at once, here.
   Result<Handle> adopt(int fd);
   const CurrentDirectory& cwd();
   // Opens what a DOS name was found to be.
@@ -251,40 +253,75 @@ class LinuxHost final : public Host {
   // one), so that a host that never draws leaves the terminal alone.
   Terminal& terminal();
 
+  // An open handle: its descriptor, and what it is open on as the open
+  // found it (a character device; the file's device and inode numbers).
+  struct OpenFile {
+    Descriptor fd;
+    bool device = false;
+    bool regular = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+  };
+
   std::string tail_;
   // The current directory, asked of the system when a name is first looked
   // up, when the program asks for it and after each change of it: every
   // lookup of a name starts from it without asking again. Only this host
   // changes the process's current directory.
   std::optional<CurrentDirectory> cwd_;
-  std::map<Handle, Descriptor> files_;
+  std::map<Handle, OpenFile> files_;
   std::string output_;
   // Bytes written to files since the disk was last asked to start on them.
   std::size_t written_since_write_back_ = 0;
-  bool stdout_console_;
-  bool stdin_console_;
+  bool stdout_console_ = false;
+  bool stdin_console_ = false;
   std::unique_ptr<Terminal> terminal_;
   NullScreen null_screen_;
-  // The directory the program started in: a relative DAYDIR_CWD_FILE names
-  // a file there, wherever the program has changed to since.
-  Descriptor start_directory_;
+  // DAYDIR_CWD_FILE as the program started, and the directory it started
+  // in (only opened when the variable is set): a relative name is a file
+  // there, wherever the program has changed to since.
+  std::string cwd_file_;
+  Descriptor start_directory_{-1};
 };
 
-// Standard handles that were closed when the program started become the
-// null device, so that no file the program opens takes their numbers.
-void open_standard_handles() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      (void)::open("/dev/null", O_RDWR);  // takes the lowest free number
-    }
+// Whether a standard handle is a terminal. One that was closed when the
+// program started becomes the null device (the lowest free number is the
+// one closed), so that no file the program opens takes its number. The
+// question whether it is a terminal tells a closed handle too.
+bool standard_handle_is_terminal(int fd) {
+  if (::isatty(fd) == 1) {
+    return true;
   }
+  if (errno == EBADF) {
+    (void)::open("/dev/null", O_RDWR);
+  }
+  return false;
 }
 
+// Standard input and output are asked in the order of their numbers, so
+// that each closed one takes its own number back; standard error is only
+// checked to be open.
+struct StandardHandles {
+  bool stdin_console = standard_handle_is_terminal(STDIN_FILENO);
+  bool stdout_console = standard_handle_is_terminal(STDOUT_FILENO);
+  StandardHandles() {
+    if (::fcntl(STDERR_FILENO, F_GETFD) == -1 && errno == EBADF) {
+      (void)::open("/dev/null", O_RDWR);
+    }
+  }
+};
+
 LinuxHost::LinuxHost(int argc, char** argv)
-    : tail_(tail_of_arguments(argc, argv)),
-      stdout_console_(::isatty(STDOUT_FILENO) == 1),
-      stdin_console_(::isatty(STDIN_FILENO) == 1),
-      start_directory_(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+    : tail_(tail_of_arguments(argc, argv)) {
+  const StandardHandles standard;
+  stdout_console_ = standard.stdout_console;
+  stdin_console_ = standard.stdin_console;
+  if (const char* name = std::getenv(kCwdFileVariable);
+      name != nullptr && *name != '\0') {
+    cwd_file_ = name;
+    start_directory_ =
+        Descriptor(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  }
   // A reader that went away must not end the program with a signal: the
   // exit status is always 0. Started programs get the default back.
   std::signal(SIGPIPE, SIG_IGN);
@@ -300,7 +337,7 @@ const CurrentDirectory& LinuxHost::cwd() {
 
 int LinuxHost::fd_of(Handle h) const {
   const auto it = files_.find(h);
-  return it == files_.end() ? -1 : it->second.get();
+  return it == files_.end() ? -1 : it->second.fd.get();
 }
 
 bool LinuxHost::held_open(const struct stat& st) const {
@@ -308,9 +345,8 @@ bool LinuxHost::held_open(const struct stat& st) const {
     return false;
   }
   return std::any_of(files_.begin(), files_.end(), [&st](const auto& entry) {
-    struct stat open {};
-    return ::fstat(entry.second.get(), &open) == 0 &&
-           open.st_dev == st.st_dev && open.st_ino == st.st_ino;
+    const OpenFile& open = entry.second;
+    return open.regular && open.dev == st.st_dev && open.ino == st.st_ino;
   });
 }
 
@@ -318,7 +354,15 @@ Result<Handle> LinuxHost::adopt(int fd) {
   if (fd < 0) {
     return {-1, fault_from_errno(errno)};
   }
-  files_.emplace(fd, Descriptor(fd));
+  OpenFile file{Descriptor(fd)};
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    file.device = S_ISCHR(st.st_mode);
+    file.regular = S_ISREG(st.st_mode);
+    file.dev = st.st_dev;
+    file.ino = st.st_ino;
+  }
+  files_.insert_or_assign(fd, std::move(file));
   return {fd, {}};
 }
 
@@ -524,16 +568,15 @@ Fault LinuxHost::close(Handle h) {
   if (it == files_.end()) {
     return Fault::Code(kInvalidHandle);
   }
-  const bool device = is_device(h);
-  const int err = it->second.close();
+  const bool device = it->second.device;
+  const int err = it->second.fd.close();
   files_.erase(it);
   return fault_from_errno(err, Missing::kFile, device);
 }
 
 bool LinuxHost::is_device(Handle h) {
-  const int fd = fd_of(h);
-  struct stat st {};
-  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+  const auto it = files_.find(h);
+  return it != files_.end() && it->second.device;
 }
 
 Fault LinuxHost::delete_file(std::string_view path) {
@@ -835,11 +878,10 @@ void LinuxHost::finish() {
   }
   // A change of directory outlasts the program through this file, which the
   // shell functions read to change into the directory themselves.
-  const char* cwd_file = std::getenv(kCwdFileVariable);
-  if (cwd_file != nullptr && *cwd_file != '\0') {
+  if (!cwd_file_.empty()) {
     const int base =
         start_directory_.get() >= 0 ? start_directory_.get() : AT_FDCWD;
-    Descriptor fd(::openat(base, cwd_file,
+    Descriptor fd(::openat(base, cwd_file_.c_str(),
                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     // A current directory that no longer exists is no place to change
     // into: the file is left empty, and the shell stays where it is.
@@ -872,7 +914,6 @@ std::string tail_of_arguments(int argc, const char* const* argv) {
 }
 
 std::unique_ptr<Host> make_linux_host(int argc, char** argv) {
-  open_standard_handles();
   return std::make_unique<LinuxHost>(argc, argv);
 }
 
