@@ -19,7 +19,7 @@ namespace {
 
 // A disk file is read in blocks of this size: fewer calls into the system
 // for long files, the same lines for the program.
-constexpr std::size_t kInputBlock = std::size_t{64} * 1024;
+constexpr std::size_t kInputBlock = std::size_t{256} * 1024;
 // Only this stretch at the end of a file is searched for a Ctrl-Z.
 constexpr std::int64_t kAppendSearch = 128;
 constexpr std::uint8_t kCtrlZ = 26;

@@ -178,6 +178,44 @@ void append_unmatched(Text& output, std::string_view piece) {
 
 }  // namespace
 
+namespace {
+
+// The first place at or after from where the line, raised to upper case,
+// holds the find text (not empty); kNone when there is none.
+std::size_t next_match(std::string_view bytes, std::string_view pattern,
+                       const Candidates& candidates, std::size_t from) {
+  for (std::size_t pos = candidates.next(from); pos != kNone;
+       pos = candidates.next(pos + 1)) {
+    if (rest_matches(bytes, pos, pattern)) {
+      return pos;
+    }
+  }
+  return kNone;
+}
+
+// The rewrite of a line whose first match (or kNone) has been found: each
+// match is found once, and the bytes between them are copied.
+void rewrite_from(std::string_view bytes, std::string_view pattern,
+                  std::string_view swap, const Candidates& candidates,
+                  std::size_t pos, Text& output) {
+  std::size_t copied = 0;  // the bytes before this are in the output
+  while (pos != kNone) {
+    append_unmatched(output, bytes.substr(copied, pos - copied));
+    output.append(swap);
+    copied = pos + pattern.size();
+    pos = next_match(bytes, pattern, candidates, copied);
+  }
+  append_unmatched(output, bytes.substr(copied));
+}
+
+// The line's last place where the find text fits; the find text is not
+// empty and not longer than the line.
+std::size_t last_place(std::string_view bytes, std::string_view pattern) {
+  return bytes.size() - pattern.size();
+}
+
+}  // namespace
+
 void rewrite_line(const Text& line, const Text& find, const Text& replacement,
                   Text& output) {
   const std::string_view bytes = line.view();
@@ -198,21 +236,9 @@ void rewrite_line(const Text& line, const Text& find, const Text& replacement,
     output.append(bytes);
     return;
   }
-  const std::size_t last = bytes.size() - pattern.size();
-  const Candidates candidates(bytes, pattern, last);
-  std::size_t copied = 0;  // the bytes before this are in the output
-  std::size_t pos = candidates.next(0);
-  while (pos != kNone) {
-    if (rest_matches(bytes, pos, pattern)) {
-      append_unmatched(output, bytes.substr(copied, pos - copied));
-      output.append(swap);
-      copied = pos + pattern.size();
-      pos = candidates.next(copied);
-    } else {
-      pos = candidates.next(pos + 1);
-    }
-  }
-  append_unmatched(output, bytes.substr(copied));
+  const Candidates candidates(bytes, pattern, last_place(bytes, pattern));
+  rewrite_from(bytes, pattern, swap, candidates,
+               next_match(bytes, pattern, candidates, 0), output);
 }
 
 namespace {
@@ -230,9 +256,28 @@ void rewrite_each_line(const Text& find, const Text& replacement,
                        Output output_to) {
   Text line;
   Text output;
+  const std::string_view pattern = find.view();
   while (!common::at_end(kCopyChannel)) {
     common::read_line(kCopyChannel, line);
-    rewrite_line(line, find, replacement, output);
+    const std::string_view bytes = line.view();
+    if (!pattern.empty() && pattern.size() <= bytes.size()) {
+      const Candidates candidates(bytes, pattern, last_place(bytes, pattern));
+      const std::size_t first = next_match(bytes, pattern, candidates, 0);
+      if (first == kNone && common::text_store_used() + bytes.size() <=
+                                common::kTextStoreCapacity) {
+        // The rewritten line would be the line as it is, and making it
+        // could not fail: the line itself is written.
+        if (output_to == Output::kWritten) {
+          common::write_line(kTargetChannel, line);
+        }
+        line.clear();
+        continue;
+      }
+      rewrite_from(bytes, pattern, replacement.view(), candidates, first,
+                   output);
+    } else {
+      rewrite_line(line, find, replacement, output);
+    }
     if (output_to == Output::kWritten) {
       common::write_line(kTargetChannel, output);
     }

@@ -202,6 +202,20 @@ TEST_F(PassTest, CopiesThatCannotBeRewrittenLeaveTheTargetAlone) {
   }
 }
 
+// A line without a match is rewritten to itself, beside the line in the
+// store: a line of more than half the store does not fit twice (14, the
+// target kept), one of less does.
+TEST_F(PassTest, ALineWithoutAMatchIsRewrittenBesideItself) {
+  const std::string longer(32600, 'x');
+  EXPECT_EQ(error_of([&] { replace("b\r\n" + longer + "\r\n", "A", "Z"); }),
+            14);
+  common::close_all();
+  EXPECT_EQ(host_.file(kTarget), "old");
+  const std::string half(30000, 'x');
+  EXPECT_EQ(replace("b\r\n" + half + "\r\n", "A", "Z"),
+            "b\r\n" + half + "\r\n");
+}
+
 TEST_F(PassTest, LinesThatOnlyGrowTooLongAreFoundBeforeTheTargetIsOpened) {
   // 20000 bytes fit as a line but not once each becomes two.
   const std::string copy = "a\r\n" + std::string(20000, 'a') + "\r\n";
