@@ -272,6 +272,19 @@ def run_small(b, work):
             Command("ours", [b.prog("rowpick"), "CONFIG.SYS", "2"]),
             Command("cat CONFIG.SYS", ["cat", config]))
 
+    # The same file under a lower-case host name in a directory of 200
+    # other entries, as a working directory holds: the host reads the
+    # directory to find it under its DOS name.
+    crowded = os.path.join(work, "crowded")
+    os.mkdir(crowded)
+    shutil.copyfile(config, os.path.join(crowded, "config.sys"))
+    for n in range(200):
+        with open(os.path.join(crowded, f"file{n:04d}.txt"), "wb"):
+            pass
+    b.small("rowpick, config.sys among 200", crowded,
+            Command("ours", [b.prog("rowpick"), "CONFIG.SYS", "2"]),
+            Command("cat config.sys", ["cat", "config.sys"]))
+
     login = os.path.join(work, "LOGIN.BAT")
     original = os.path.join(work, "login.orig")
     with open(original, "wb") as f:
@@ -316,6 +329,24 @@ def run_crowd(b, work):
     os.remove(one)
 
 
+def list_calls(b, work):
+    """The system calls of one ROWPICK run on the 3-line file, as strace
+    shows them (nothing without strace)."""
+    if shutil.which("strace") is None:
+        print("\nstrace not found: no list of system calls")
+        return
+    trace = os.path.join(work, "trace.out")
+    os.chdir(work)
+    subprocess.run(["strace", "-o", trace, b.prog("rowpick"), "CONFIG.SYS", "2"],
+                   stdout=subprocess.DEVNULL, check=True)
+    with open(trace, encoding="utf-8", errors="replace") as f:
+        calls = [line.rstrip() for line in f if not line.startswith("+++")]
+    os.remove(trace)
+    print(f"\nsystem calls of rowpick CONFIG.SYS 2 ({len(calls)}):")
+    for call in calls:
+        print("  " + (call if len(call) < 110 else call[:107] + "..."))
+
+
 def run_all(b, sizes):
     work = tempfile.mkdtemp(prefix="dosutils-bench-")
     here = os.getcwd()
@@ -324,6 +355,7 @@ def run_all(b, sizes):
             run_large(b, work, sizes)
             run_crowd(b, work)
         run_small(b, work)
+        list_calls(b, work)
     finally:
         os.chdir(here)
         shutil.rmtree(work, ignore_errors=True)
@@ -369,7 +401,9 @@ def check_targets(b):
     if peaks:
         print(f"  peak memory at every size: {min(peaks)} to {max(peaks)} KiB "
               f"(goal 4096): {verdict(max(peaks) <= 4096)}")
-    for r, goal in zip(b.small_rows, (0.8, 1.0, 0.6)):
+    for r in b.small_rows:
+        goal = 1.0 if r["task"].startswith("txtswap") else (
+            0.6 if r["task"].startswith("daydir") else 0.8)
         print(f"  {r['task']}: {r['ratio']:.2f} x {r['peer']} (goal {goal}): "
               f"{verdict(r['ratio'] <= goal)}")
     for task in dict.fromkeys(r["task"] for r in rows):

@@ -121,10 +121,12 @@ TEST_F(LinuxHostTest, AFullDiskIsAShortWrite) {
 TEST_F(LinuxHostTest, FinishHandsOnTheCurrentDirectory) {
   fs::create_directory(dir_ / "sub");
   const fs::path out = dir_ / "cwd.out";
+  // The variable is read as the program starts.
   ::setenv("DAYDIR_CWD_FILE", out.c_str(), 1);
-  ASSERT_TRUE(host_->change_directory("SUB").ok());
-  host_->finish();
+  auto h = host_with_args({});
   ::unsetenv("DAYDIR_CWD_FILE");
+  ASSERT_TRUE(h->change_directory("SUB").ok());
+  h->finish();
   EXPECT_EQ(get("cwd.out"), fs::canonical(dir_ / "sub").string() + "\n");
 }
 
