@@ -2,7 +2,6 @@
 // under their 8.3 forms, file handles as descriptors, the command interpreter
 // started with posix_spawn, the screen on the terminal or nowhere.
 #include "host/linux_host.h"
-#include "host/real_host.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,6 +28,7 @@
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
 #include "host/errno_faults.h"
+#include "host/real_host.h"
 #include "host/terminal.h"
 
 extern char** environ;  // NOLINT: the process environment, as POSIX names it
