@@ -91,6 +91,7 @@ bench: deps-bench
 	cmake --build --preset release -j $(JOBS)
 	python3 bench/run.py build/bin
 	python3 bench/key_wait.py build/bin
+	python3 bench/name_lookup.py build/bin
 
 # Runs every fuzz target for FUZZ_SECONDS (default 60) from its seed corpus;
 # new findings land in build-fuzz/findings/<target>/.
