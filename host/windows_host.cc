@@ -778,8 +778,13 @@ std::wstring WindowsHost::drive_directory(wchar_t drive) const {
     return process_directory();
   }
   // The current directory of another drive, as the command interpreter
-  // keeps it (in the variable "=D:"), or its root.
-  return full_path_of(std::wstring{drive, L':'});
+  // keeps it (in the variable "=D:"), or its root; without a backslash at
+  // its end, as the process's own.
+  std::wstring dir = full_path_of(std::wstring{drive, L':'});
+  while (dir.size() > 3 && is_wide_separator(dir.back())) {
+    dir.pop_back();
+  }
+  return dir;
 }
 
 Result<std::string> WindowsHost::current_directory(char drive) {
