@@ -512,6 +512,20 @@ TEST_P(HostNameContract, AnEntryIsFoundUnderItsDerivedNameAndExactNamesWin) {
                                       "readme", "report.text"}));
 }
 
+TEST_P(HostNameContract,
+       EntriesSharingAnEightThreeNameAreEachListedAndDeleted) {
+  world().plant_file("abcdefghij", "derived");
+  world().plant_file("abcdefgh.ij", "exact");
+  const auto both = host().find_files(full("*.IJ"));
+  ASSERT_TRUE(both.ok());
+  EXPECT_EQ(both.value, std::vector<std::string>(2, full("ABCDEFGH.IJ")));
+  // Deleting the name removes the entry the lookup prefers, then the other.
+  ASSERT_TRUE(host().delete_file(full("ABCDEFGH.IJ")).ok());
+  EXPECT_EQ(world().names_in(""), std::vector<std::string>{"abcdefghij"});
+  ASSERT_TRUE(host().delete_file(full("ABCDEFGH.IJ")).ok());
+  EXPECT_EQ(world().names_in(""), std::vector<std::string>{});
+}
+
 TEST_P(HostNameContract, NamesWithoutAnEightThreeFormAreNotVisibleAsFiles) {
   world().plant_file("x.tar.gz", "");
   world().plant_file(".profile", "");
