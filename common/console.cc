@@ -18,7 +18,23 @@ namespace {
 constexpr int kLastRow = 25;  // reached only through `set_row`
 constexpr int kTabStop = 8;
 
-Console& con() { return runtime().console; }
+// The cursor where the screen has it, the first time it is needed.
+void place(Console& c) {
+  c.placed = true;
+  const host::Position at = the_host().screen().cursor();
+  c.row = std::clamp(at.row, 1, kLastRow);
+  // A cursor beyond the last column is a full row: the first glyph starts
+  // a new line rather than overwrite what stands there.
+  c.column = std::clamp(at.column, 1, c.width + 1);
+}
+
+Console& con() {
+  Console& c = runtime().console;
+  if (!c.placed) {
+    place(c);
+  }
+  return c;
+}
 host::Screen& screen() { return the_host().screen(); }
 
 // The visible cursor follows the console's; a full row (column 81) shows
@@ -227,11 +243,7 @@ void console_start() {
   host::Screen& s = screen();
   c.width = s.columns() > 0 ? s.columns() : c.width;
   c.rows = s.rows() > 0 ? s.rows() : c.rows;
-  const host::Position at = s.cursor();
-  c.row = std::clamp(at.row, 1, kLastRow);
-  // A cursor beyond the last column is a full row: the first glyph starts
-  // a new line rather than overwrite what stands there.
-  c.column = std::clamp(at.column, 1, c.width + 1);
+  c.placed = false;
 }
 
 void console_put(std::uint8_t byte) {
@@ -321,7 +333,7 @@ void set_row(int row) {
 
 Text wait_key() {
   host::Host& h = the_host();
-  if (!con().redirected) {
+  if (!runtime().console.redirected) {
     screen().flush();  // what was printed is seen before the key is taken
   }
   if (!h.stdin_is_console()) {

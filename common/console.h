@@ -27,6 +27,9 @@ struct Console {
   std::uint8_t attribute = 7;
   bool redirected = false;
   int stream_column = 1;
+  // The cursor has been taken from the screen. It is taken when the screen
+  // is first used, so that a run that shows nothing asks the screen nothing.
+  bool placed = true;
 };
 
 // What follows a printed item.

@@ -282,12 +282,17 @@ TEST_F(ConsoleTest, ColourSetsTheAttributeAndRowKeepsTheColumn) {
   expect_cursor(1, 81);
 }
 
-TEST_F(ConsoleTest, StartsWhereTheScreenHasTheCursor) {
+TEST_F(ConsoleTest, StartsWhereTheScreenHasTheCursorWhenFirstUsed) {
   start_at(17, 42);
-  expect_cursor(17, 42);
+  EXPECT_EQ(screen().cursor_asks(), 0)
+      << "a run that shows nothing asks nothing";
   EXPECT_EQ(console().attribute, 7);
+  set_colour(15);
   print_text("here");
+  EXPECT_EQ(screen().cursor_asks(), 1);
+  expect_cursor(17, 46);
   EXPECT_EQ(screen().row_trimmed(17), std::string(41, ' ') + "here");
+  EXPECT_EQ(screen().cell(17, 42).attribute, 15);
 }
 
 class RedirectedConsoleTest : public ConsoleTest {

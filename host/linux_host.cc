@@ -28,8 +28,10 @@
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
 #include "host/errno_faults.h"
+#include "host/keyboard.h"
 #include "host/real_host.h"
 #include "host/terminal.h"
+#include "host/terminal_signals.h"
 
 extern char** environ;  // NOLINT: the process environment, as POSIX names it
 
@@ -39,7 +41,6 @@ namespace {
 
 constexpr std::size_t kOutputBufferSize = std::size_t{64} * 1024;
 constexpr long kPauseNanoseconds = 100'000'000;  // 100 ms
-constexpr int kPollMilliseconds = 100;
 constexpr const char* kCwdFileVariable = "DAYDIR_CWD_FILE";
 constexpr const char* kInterpreterName = "COMMAND.COM";
 constexpr const char* kStandInInterpreter = "minicmd";
@@ -252,6 +253,11 @@ class LinuxHost final : public Host {
   // The terminal, set up when first needed (only when standard output is
   // one), so that a host that never draws leaves the terminal alone.
   Terminal& terminal();
+  // The keyboard of the terminal drawn on or read from, set up when first
+  // needed: standard input when it is a terminal, else the controlling
+  // terminal when that is the one drawn on (for the cursor question only).
+  // Nothing when there is none.
+  Keyboard* keyboard();
 
   // An open handle: its descriptor, and what it is open on as the open
   // found it (a character device; the file's device and inode numbers).
@@ -275,6 +281,8 @@ class LinuxHost final : public Host {
   std::size_t written_since_write_back_ = 0;
   bool stdout_console_ = false;
   bool stdin_console_ = false;
+  std::unique_ptr<Keyboard> keyboard_;
+  bool keyboard_looked_for_ = false;
   std::unique_ptr<Terminal> terminal_;
   NullScreen null_screen_;
   // DAYDIR_CWD_FILE as the program started, and the directory it started
@@ -314,7 +322,12 @@ struct StandardHandles {
 LinuxHost::LinuxHost(int argc, char** argv)
     : tail_(tail_of_arguments(argc, argv)) {
   const StandardHandles standard;
-  stdout_console_ = standard.stdout_console;
+  // The screen is drawn on standard output when it is a terminal that this
+  // process may use: in the terminal's foreground (a program started in the
+  // background writes as any background program does). Otherwise the
+  // output is the stream form.
+  stdout_console_ = standard.stdout_console &&
+                    terminal_signals::in_foreground(STDOUT_FILENO);
   stdin_console_ = standard.stdin_console;
   if (const char* name = std::getenv(kCwdFileVariable);
       name != nullptr && *name != '\0') {
@@ -755,6 +768,22 @@ Fault LinuxHost::run_program(std::string_view path, std::string_view tail) {
   if (terminal_) {
     terminal_->flush();
   }
+  // The started program gets the terminal as this one found it.
+  struct Lent {
+    Keyboard* keyboard;
+    explicit Lent(Keyboard* k) : keyboard(k) {
+      if (keyboard != nullptr) {
+        keyboard->lend();
+      }
+    }
+    Lent(const Lent&) = delete;
+    Lent& operator=(const Lent&) = delete;
+    ~Lent() {
+      if (keyboard != nullptr) {
+        keyboard->take_back();
+      }
+    }
+  } lent(keyboard_.get());
   const auto program = program_file(path, cwd());
   if (!program.ok()) {
     return program.fault;
@@ -819,32 +848,43 @@ void LinuxHost::write_stdout(std::string_view bytes) {
 
 Terminal& LinuxHost::terminal() {
   if (!terminal_) {
-    terminal_ = std::make_unique<Terminal>(STDOUT_FILENO, STDIN_FILENO);
+    terminal_ = std::make_unique<Terminal>(STDOUT_FILENO, keyboard());
   }
   return *terminal_;
 }
 
-std::optional<std::string> LinuxHost::poll_key() {
-  if (stdout_console_) {
-    return terminal().poll_key();
+Keyboard* LinuxHost::keyboard() {
+  if (keyboard_looked_for_) {
+    return keyboard_.get();
   }
-  // Standard output is redirected but a key may still come from standard
-  // input: one byte when it is there, else nothing after a short wait.
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&p, 1, kPollMilliseconds) <= 0 || (p.revents & POLLIN) == 0) {
-    return std::nullopt;
+  keyboard_looked_for_ = true;
+  if (stdin_console_) {
+    keyboard_ = std::make_unique<Keyboard>(STDIN_FILENO, false);
+  } else if (stdout_console_) {
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    struct stat tty {};
+    struct stat out {};
+    if (fd >= 0 && ::fstat(fd, &tty) == 0 &&
+        ::fstat(STDOUT_FILENO, &out) == 0 && tty.st_rdev == out.st_rdev) {
+      keyboard_ = std::make_unique<Keyboard>(fd, true);
+    } else if (fd >= 0) {
+      ::close(fd);
+    }
   }
-  const auto byte = read_stdin_byte();
-  if (!byte) {
-    return std::nullopt;
-  }
-  return std::string(1, static_cast<char>(*byte));
+  return keyboard_.get();
 }
 
-// Exactly one byte is read, never more: a script that feeds keys to several
-// programs in turn leaves the rest of its input to the next reader, from a
-// pipe and from a file alike.
+std::optional<std::string> LinuxHost::poll_key() {
+  flush_output();  // what was written is seen before the key is taken
+  if (stdin_console_) {
+    return keyboard()->poll_key();
+  }
+  pause_briefly();
+  return std::nullopt;
+}
+
 std::optional<std::uint8_t> LinuxHost::read_stdin_byte() {
+  flush_output();  // what was written is seen before the key is taken
   unsigned char byte = 0;
   ssize_t n = 0;
   do {
@@ -857,10 +897,8 @@ std::optional<std::uint8_t> LinuxHost::read_stdin_byte() {
 }
 
 void LinuxHost::discard_keys() {
-  if (stdout_console_) {
-    terminal().discard_keys();
-  } else if (stdin_console_) {
-    ::tcflush(STDIN_FILENO, TCIFLUSH);
+  if (stdin_console_) {
+    keyboard()->discard_keys();
   }
 }
 
@@ -876,6 +914,10 @@ void LinuxHost::finish() {
     terminal_->flush();
     terminal_->restore();
   }
+  if (keyboard_) {
+    keyboard_->restore();
+  }
+  terminal_signals::uninstall();
   // A change of directory outlasts the program through this file, which the
   // shell functions read to change into the directory themselves.
   if (!cwd_file_.empty()) {
@@ -896,6 +938,9 @@ void LinuxHost::end_now() {
   flush_output();
   if (terminal_) {
     terminal_->restore_at_once();
+  }
+  if (keyboard_) {
+    keyboard_->restore_at_once();
   }
   ::_exit(0);
 }

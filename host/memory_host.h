@@ -31,7 +31,10 @@ class MemoryScreen final : public Screen {
 
   [[nodiscard]] int columns() const override { return 80; }
   [[nodiscard]] int rows() const override { return 25; }
-  Position cursor() override { return start_; }
+  Position cursor() override {
+    ++cursor_asks_;
+    return start_;
+  }
   void put(int row, int column, std::uint8_t code,
            std::uint8_t attribute) override;
   void scroll_up(int top, int bottom, std::uint8_t attribute) override;
@@ -49,12 +52,15 @@ class MemoryScreen final : public Screen {
   [[nodiscard]] std::string row_trimmed(int row) const;
   [[nodiscard]] Position shown_cursor() const { return shown_; }
   [[nodiscard]] int bells() const { return bells_; }
+  // How often the program asked where the cursor is.
+  [[nodiscard]] int cursor_asks() const { return cursor_asks_; }
 
  private:
   std::array<std::array<Cell, 80>, 25> cells_{};
   Position start_{1, 1};
   Position shown_{1, 1};
   int bells_ = 0;
+  int cursor_asks_ = 0;
 };
 
 // The calls into which a fault can be injected.

@@ -1,15 +1,60 @@
-// The keyboard of the built programs from scripts: a key wait on redirected
-// standard input takes exactly one byte, from a pipe or from a file, and the
-// rest is left for the next reader.
+// The keyboard of the built programs, from scripts and in a real terminal
+// (tmux): a key wait on redirected standard input takes exactly one byte and
+// leaves the rest for the next reader; on the terminal one key press
+// continues whatever standard output is, keys typed ahead run in the shell
+// afterwards, unseen until then, and a run in the background or stopped with
+// Ctrl-Z never leaves the terminal in its mode.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/e2e_support.h"
+#include "tests/tmux_pane.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+using e2e::Pane;
 using e2e::quoted;
+
+// Waits up to ten seconds for a file to be there.
+bool wait_for_file(const fs::path& path) {
+  for (int i = 0; i < 200; ++i) {
+    if (fs::exists(path)) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// The text of a file once it is there and not empty.
+std::string file_text(const fs::path& path) {
+  for (int i = 0; i < 200; ++i) {
+    std::string text = e2e::read_file(path);
+    if (!text.empty()) {
+      return text;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return {};
+}
+
+// Waits up to ten seconds for a row that reads exactly `text`.
+bool wait_for_whole_row(const Pane& pane, const std::string& text) {
+  for (int i = 0; i < 200; ++i) {
+    for (const std::string& row : pane.rows()) {
+      if (row == text) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
 
 TEST(RedirectedKeys, OneByteIsTakenAndTheRestIsLeftForTheNextReader) {
   if (e2e::wrapped()) {
@@ -28,6 +73,139 @@ TEST(RedirectedKeys, OneByteIsTakenAndTheRestIsLeftForTheNextReader) {
     EXPECT_EQ(e2e::output_of("cat " + keys + " | " + run), "REST\r\n")
         << "from a pipe";
     EXPECT_EQ(e2e::output_of(run + " < " + keys), "REST\r\n") << "from a file";
+  }
+}
+
+class TerminalKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (e2e::wrapped()) {
+      GTEST_SKIP() << "the shell in the pane starts the programs, without "
+                      "the wrapper";
+    }
+    dir_.write("g.txt", "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+  }
+  [[nodiscard]] fs::path at(const std::string& name) const {
+    return dir_.path() / name;
+  }
+  e2e::Scratch dir_;
+};
+
+TEST_F(TerminalKeys, OneKeyContinuesWithStandardOutputRedirected) {
+  Pane pane(dir_.path());
+  ASSERT_TRUE(pane.started());
+  pane.type_line("stty -g > before; " + e2e::program("daydir") +
+                 " ? > out.txt; stty -g > after; echo DONE-$((1+1))");
+  ASSERT_TRUE(pane.wait_for_mode_other_than(file_text(at("before"))));
+  pane.press("x");
+  ASSERT_TRUE(pane.wait_for("DONE-2"));
+  EXPECT_NE(e2e::read_file(at("out.txt")).find("Default Format"),
+            std::string::npos);
+  EXPECT_EQ(file_text(at("after")), e2e::read_file(at("before")));
+}
+
+TEST_F(TerminalKeys, TypeAheadRunsInTheShellAfterwards) {
+  Pane pane(dir_.path());
+  ASSERT_TRUE(pane.started());
+  // Typed while `sleep` runs: waiting when the program starts.
+  pane.type_line("sleep 1; " + e2e::program("rowpick") + " g.txt 3");
+  pane.type_line("touch AHEAD");
+  EXPECT_TRUE(pane.wait_for(" 5 five"));
+  EXPECT_TRUE(wait_for_file(at("AHEAD")));
+
+  // Typed in one burst with the key taken at --More--.
+  pane.type_line("clear; " + e2e::program("daydir") + " ?");
+  ASSERT_TRUE(pane.wait_for("--More--"));
+  pane.press("-l " + quoted("xtouch BURST"));
+  pane.press("Enter");
+  EXPECT_TRUE(wait_for_file(at("BURST")));
+  EXPECT_TRUE(pane.wait_for("Default Format"));
+}
+
+TEST_F(TerminalKeys, ABackgroundRunNeverStopsAndLeavesTheModeAlone) {
+  Pane pane(dir_.path());
+  ASSERT_TRUE(pane.started());
+  pane.type_line("stty -g > before; " + e2e::program("rowpick") +
+                 " g.txt 3 & wait; echo STATUS-$?; stty -g > after");
+  ASSERT_TRUE(pane.wait_for("STATUS-"));
+  EXPECT_TRUE(pane.wait_for("STATUS-0")) << "not stopped";
+  EXPECT_TRUE(pane.wait_for(" 3 three"));
+  EXPECT_EQ(file_text(at("after")), e2e::read_file(at("before")));
+
+  // A key wait in the background waits without stopping; brought to the
+  // foreground, one key continues.
+  pane.type_line("clear; " + e2e::program("daydir") + " ? &");
+  ASSERT_TRUE(pane.wait_for("--More--"));
+  pane.type_line("sleep 0.3; jobs");
+  EXPECT_TRUE(pane.wait_for("Running"));
+  pane.type_line("fg");
+  ASSERT_TRUE(pane.wait_for_mode_other_than(e2e::read_file(at("before"))));
+  pane.press("x");
+  EXPECT_TRUE(pane.wait_for("Default Format"));
+}
+
+TEST_F(TerminalKeys, AfterCtrlZAndFgOneKeyContinues) {
+  Pane pane(dir_.path());
+  ASSERT_TRUE(pane.started());
+  pane.type_line("stty -g > before; " + e2e::program("daydir") + " ?");
+  ASSERT_TRUE(pane.wait_for("--More--"));
+  const std::string before = file_text(at("before"));
+  ASSERT_TRUE(pane.wait_for_mode_other_than(before));
+  pane.press("C-z");
+  ASSERT_TRUE(pane.wait_for("Stopped"));
+  pane.type_line("stty -g > stopped; fg");
+  ASSERT_TRUE(pane.wait_for_mode_other_than(before));
+  pane.press("x");
+  EXPECT_TRUE(pane.wait_for("Default Format"));
+  pane.type_line("stty -g > after");
+  EXPECT_EQ(file_text(at("stopped")), before) << "as it was while stopped";
+  EXPECT_EQ(file_text(at("after")), before);
+}
+
+// Over a link whose input comes late, the answer to the cursor question
+// comes after the program has placed its screen without it (at 400 ms) or
+// just in time (150 ms). The command typed during the run runs as typed,
+// unseen until the shell shows it, and nothing of the answer is shown or
+// reaches the shell.
+TEST_F(TerminalKeys, ALateAnswerNeverReachesTheShellOrTheScreen) {
+  const std::string link =
+      "python3 " + quoted(std::string(SOURCE_DIR) + "/tests/slow_link.py");
+  struct Case {
+    const char* command;
+    const char* first;  // the rows the program shows
+    const char* last;
+  };
+  for (const int delay : {150, 400}) {
+    for (const Case c :
+         {Case{"rowpick g.txt 3", " 1 one", " 5 five"},
+          Case{"txtswap nofile.bat old new", "File Not Found - NOFILE.BAT",
+               "Error 53:   0"}}) {
+      SCOPED_TRACE(std::string(c.command) + " " + std::to_string(delay));
+      const e2e::Scratch dir;  // a server of its own, not one going away
+      dir.write("g.txt", e2e::read_file(at("g.txt")));
+      Pane pane(dir.path(), "C.UTF-8", link + " " + std::to_string(delay));
+      ASSERT_TRUE(pane.started());
+      pane.type_line("clear; " + e2e::program("") + c.command);
+      // Typed once the program runs and has asked.
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      pane.type_line("echo NEXT-$((2+3))");
+      ASSERT_TRUE(wait_for_whole_row(pane, "NEXT-5"));
+      const auto rows = pane.rows();
+      std::size_t first = 0;
+      while (first < rows.size() && rows[first] != c.first) {
+        ++first;
+      }
+      ASSERT_LT(first + 3, rows.size()) << "the program's first row";
+      const std::size_t last =
+          first + (std::string(c.last) == " 5 five" ? 4 : 1);
+      EXPECT_EQ(rows[last], c.last);
+      EXPECT_EQ(rows[last + 1], "$ echo NEXT-$((2+3))");
+      EXPECT_EQ(rows[last + 2], "NEXT-5");
+      EXPECT_EQ(rows[last + 3], "$");
+      for (const std::string& row : rows) {
+        EXPECT_EQ(row.find_first_of(";^"), std::string::npos) << row;
+      }
+    }
   }
 }
 

@@ -111,7 +111,8 @@ TEST_F(Terminal, EveryKeySequenceIsOneKeyAtMore) {
   for (const char* key : {"BTab", "F5", "M-Up", "-H 1b 5b 32 30 30 7e",
                           "-H 1b 5b 3f 31 3b 32 63"}) {
     SCOPED_TRACE(key);
-    Pane pane(dir_.path(), "C.UTF-8");
+    const e2e::Scratch dir;  // a server of its own, not one going away
+    Pane pane(dir.path(), "C.UTF-8");
     ASSERT_TRUE(pane.started());
     pane.type_line("clear; " + e2e::program("daydir") + " ?");
     ASSERT_TRUE(pane.wait_for("--More--"));

@@ -28,14 +28,15 @@ bool poll_until(Done done) {
 
 bool have_tmux() { return shell("tmux -V >/dev/null 2>&1"); }
 
-Pane::Pane(const std::filesystem::path& dir, const std::string& lang)
+Pane::Pane(const std::filesystem::path& dir, const std::string& lang,
+           const std::string& wrapper)
     // The server's socket lies in the scratch directory and goes with it.
     // One socket per locale, so that a pane made right after another one
     // never meets the earlier server still going away.
     : socket_((dir / (".tmux-" + lang)).string()) {
   const std::string plain_shell =
-      "env -i PATH=/usr/bin:/bin TERM=screen LANG=" + lang +
-      " PS1='$ ' bash --norc --noprofile";
+      "env -i PATH=/usr/bin:/bin TERM=screen LANG=" + lang + " PS1='$ ' " +
+      (wrapper.empty() ? "" : wrapper + " ") + "bash --norc --noprofile";
   started_ = shell(tmux() + " new-session -d -x 80 -y 25 -c " +
                    quoted(dir.string()) + " " + quoted(plain_shell)) &&
              wait_for("$");
@@ -63,6 +64,15 @@ std::vector<std::string> Pane::rows(bool colours) const {
   return out;
 }
 
+std::vector<std::string> Pane::history() const {
+  std::vector<std::string> out;
+  std::istringstream in(output_of(tmux() + " capture-pane -p -S -"));
+  for (std::string line; std::getline(in, line);) {
+    out.push_back(line);
+  }
+  return out;
+}
+
 std::string Pane::show(const std::string& format) const {
   std::string v = output_of(tmux() + " display-message -p " + quoted(format));
   while (!v.empty() && v.back() == '\n') {
@@ -79,6 +89,17 @@ bool Pane::wait_for(const std::string& text) const {
       }
     }
     return false;
+  });
+}
+
+bool Pane::wait_for_gone(const std::string& text) const {
+  return poll_until([&] {
+    for (const std::string& row : rows()) {
+      if (row.find(text) != std::string::npos) {
+        return false;
+      }
+    }
+    return true;
   });
 }
 

@@ -14,12 +14,14 @@ namespace e2e {
 // True when tmux can be run.
 bool have_tmux();
 
-// The pane's shell runs with LANG set to `lang`; the server goes with the
-// object.
+// The pane's shell runs with LANG set to `lang`, after the words of
+// `wrapper` when given (a program that runs the shell, such as a slow
+// link); the server goes with the object.
 class Pane {
  public:
   explicit Pane(const std::filesystem::path& dir,
-                const std::string& lang = "C.UTF-8");
+                const std::string& lang = "C.UTF-8",
+                const std::string& wrapper = "");
   Pane(const Pane&) = delete;
   Pane& operator=(const Pane&) = delete;
   ~Pane();
@@ -28,10 +30,13 @@ class Pane {
 
   // Types a line into the shell.
   void type_line(const std::string& text) const;
-  // Presses a key by its tmux name ("Enter", "C-c").
+  // Presses a key by its tmux name ("Enter", "C-c"); "-H 1b 5b" sends
+  // bytes given in hexadecimal, "-l text" the text as typed.
   void press(const std::string& key) const;
   // The 25 rows as shown; with `colours`, with SGR sequences.
   [[nodiscard]] std::vector<std::string> rows(bool colours = false) const;
+  // The rows that have scrolled off the top, oldest first, then the 25.
+  [[nodiscard]] std::vector<std::string> history() const;
   // A pane variable such as #{cursor_flag}.
   [[nodiscard]] std::string show(const std::string& format) const;
   // Waits until some row holds the text; false if it never comes.
@@ -39,6 +44,8 @@ class Pane {
   // Waits until a row (0-based) reads exactly `text`.
   [[nodiscard]] bool wait_for_row(std::size_t row,
                                   const std::string& text) const;
+  // Waits until no row holds the text any more; false if it stays.
+  [[nodiscard]] bool wait_for_gone(const std::string& text) const;
   // Waits until the pane's terminal mode (as `stty -g` gives it) differs
   // from `mode`; false when it never does.
   [[nodiscard]] bool wait_for_mode_other_than(const std::string& mode) const;
