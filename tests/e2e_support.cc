@@ -129,6 +129,36 @@ void check_wrapped_run(const std::vector<std::string>& wrapper,
 
 bool wrapped() { return !wrapper_words().empty(); }
 
+AsRoot as_namespace_root() {
+  if (::geteuid() == 0) {
+    return AsRoot::kHere;
+  }
+  const std::vector<std::string> unshare = {"--user", "--map-root-user",
+                                            "--mount"};
+  RunOptions probe;
+  if (run("unshare", {unshare[0], unshare[1], "true"}, probe).status != 0) {
+    return AsRoot::kUnavailable;
+  }
+  const ::testing::TestInfo* test =
+      ::testing::UnitTest::GetInstance()->current_test_info();
+  std::vector<std::string> args = unshare;
+  args.insert(args.end(),
+              {std::filesystem::read_symlink("/proc/self/exe").string(),
+               std::string("--gtest_filter=") + test->test_suite_name() + "." +
+                   test->name()});
+  RunOptions options;
+  // Its report would take the place of this run's.
+  options.env["GTEST_OUTPUT"] = std::nullopt;
+  const Run r = run("unshare", args, options);
+  if (r.status != 0 ||
+      r.out.find("[  PASSED  ] 1 test.") == std::string::npos) {
+    ADD_FAILURE() << "as root of a user namespace (status " << r.status
+                  << "):\n"
+                  << r.out << r.err;
+  }
+  return AsRoot::kRanThere;
+}
+
 Run run(const std::string& exe, const std::vector<std::string>& args,
         const RunOptions& options) {
   std::vector<std::string> argv_s = options.prefix;

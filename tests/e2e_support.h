@@ -66,6 +66,30 @@ Run run(const std::string& exe, const std::vector<std::string>& args,
 // programs themselves skip.
 bool wrapped();
 
+// Where a test that needs the superuser (to mount a file system) goes on.
+enum class AsRoot {
+  kHere,         // the run is root, or this is the namespace: go on here
+  kRanThere,     // it ran as root of a user namespace; its outcome is here
+  kUnavailable,  // not root, and no user namespace is allowed: skip
+};
+// When the run is not root, runs the current test again in a new process
+// as root of a user namespace of its own (with a mount namespace), where it
+// may mount file systems; a failure there fails the test here.
+AsRoot as_namespace_root();
+
+// At the start of a test that needs the superuser: as root it goes on;
+// otherwise it runs as root of a user namespace, and where the system
+// allows none it skips with "need root: WHAT".
+#define E2E_RUN_AS_ROOT(what)                  \
+  switch (::e2e::as_namespace_root()) {        \
+    case ::e2e::AsRoot::kUnavailable:          \
+      GTEST_SKIP() << "need root: " << (what); \
+    case ::e2e::AsRoot::kRanThere:             \
+      return;                                  \
+    case ::e2e::AsRoot::kHere:                 \
+      break;                                   \
+  }
+
 // Quick form: run a built program by name in a directory.
 Run run_in(const Scratch& dir, const std::string& name,
            const std::vector<std::string>& args);

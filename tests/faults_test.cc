@@ -71,7 +71,8 @@ std::string report(const std::string& message, const std::string& number) {
 
 // A tmpfs of a given size mounted on a directory of the scratch directory
 // for as long as the object lives. Mounting needs the superuser: not run as
-// root, `mounted` is false and the test skips; as root a failed mount fails.
+// root, nothing is mounted (the test runs again as root of a user
+// namespace); as root a failed mount fails.
 class SmallDisk {
  public:
   SmallDisk(const fs::path& at, const std::string& size) : at_(at) {
@@ -91,10 +92,11 @@ class SmallDisk {
   }
   [[nodiscard]] bool mounted() const { return mounted_; }
   [[nodiscard]] const fs::path& path() const { return at_; }
-  // Mounts the file system again, read-only; false when that fails.
+  // Makes the mount read-only (the mount, not the file system, which a
+  // user namespace may not change); false when that fails.
   bool make_read_only() {
-    return ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
-                   nullptr) == 0;
+    return ::mount(nullptr, at_.c_str(), nullptr,
+                   MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
   }
 
  private:
@@ -108,12 +110,11 @@ class SmallDisk {
 // leaves no partial copy behind (an earlier copy is gone too), so nothing
 // is rewritten from it, and the target keeps every byte.
 TEST(FullDisk, CopyThatCannotBeFinishedLeavesTheTargetUntouched) {
+  E2E_RUN_AS_ROOT("tmpfs mounts");
   for (const bool earlier_copy : {false, true}) {
     e2e::Scratch dir;
     SmallDisk disk(dir.path() / "disk", "64k");
-    if (!disk.mounted()) {
-      GTEST_SKIP() << "need root: tmpfs mounts";
-    }
+    ASSERT_TRUE(disk.mounted());
     const std::string text = numbered_lines(3000, "alpha line");
     write_file(disk.path() / "T.TXT", text);
     if (earlier_copy) {
@@ -131,11 +132,10 @@ TEST(FullDisk, CopyThatCannotBeFinishedLeavesTheTargetUntouched) {
 // the log's last write-out fails (61), and the failure goes to the log of
 // the starting directory; nothing is created inside the new directory.
 TEST(FullDisk, DaydirAfterCKeepsItsLogInTheStartingDirectory) {
+  E2E_RUN_AS_ROOT("tmpfs mounts");
   e2e::Scratch dir;
   SmallDisk disk(dir.path() / "disk", "64k");
-  if (!disk.mounted()) {
-    GTEST_SKIP() << "need root: tmpfs mounts";
-  }
+  ASSERT_TRUE(disk.mounted());
   write_file(disk.path() / "FILL", std::string(std::size_t{128} << 10U, 'x'));
   e2e::RunOptions options;
   options.cwd = disk.path();
@@ -158,6 +158,7 @@ TEST(FullDisk, DaydirAfterCKeepsItsLogInTheStartingDirectory) {
 // first gathered block of write-outs, on the larger one inside a later one;
 // either way the target holds rewritten text, as much as fit.
 TEST(FullDisk, RewriteThatFillsTheDiskKeepsTheWholeCopy) {
+  E2E_RUN_AS_ROOT("tmpfs mounts");
   struct Case {
     const char* disk;
     int lines;
@@ -166,9 +167,7 @@ TEST(FullDisk, RewriteThatFillsTheDiskKeepsTheWholeCopy) {
     SCOPED_TRACE(c.disk);
     e2e::Scratch dir;
     SmallDisk disk(dir.path() / "disk", c.disk);
-    if (!disk.mounted()) {
-      GTEST_SKIP() << "need root: tmpfs mounts";
-    }
+    ASSERT_TRUE(disk.mounted());
     std::string text;
     std::string rewritten;
     for (int i = 0; i < c.lines; ++i) {
@@ -192,10 +191,13 @@ TEST(FullDisk, RewriteThatFillsTheDiskKeepsTheWholeCopy) {
 
 class ReadOnlyDisk : public ::testing::Test {
  protected:
+  // Not run as root, each test runs again in a user namespace, where the
+  // disk is mounted.
   void SetUp() override {
-    if (!disk_.mounted()) {
-      GTEST_SKIP() << "need root: tmpfs mounts";
+    if (::geteuid() != 0) {
+      return;
     }
+    ASSERT_TRUE(disk_.mounted());
     write_file(disk_.path() / "T.TXT", kText);
     fs::create_directory(disk_.path() / "new");
     fs::create_directory(disk_.path() / "old");
@@ -222,6 +224,7 @@ class ReadOnlyDisk : public ::testing::Test {
 // In a read-only directory the copy cannot be made, so the report is that
 // of a missing copy; the target is untouched.
 TEST_F(ReadOnlyDisk, TxtswapCannotMakeItsCopyThere) {
+  E2E_RUN_AS_ROOT("tmpfs mounts");
   const e2e::Run r = run_program(disk(), "txtswap", {"T.TXT", "ONE", "1"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, report("File Not Found - T.TXT", "53"));
@@ -231,6 +234,7 @@ TEST_F(ReadOnlyDisk, TxtswapCannotMakeItsCopyThere) {
 // A target on a write-protected medium, the copy made elsewhere: error 70
 // in TXTSWAP's words; the target untouched, the copy left behind whole.
 TEST_F(ReadOnlyDisk, TxtswapTargetOnAWriteProtectedMedium) {
+  E2E_RUN_AS_ROOT("tmpfs mounts");
   const e2e::Run r =
       run_program(dir_.path(), "txtswap", {"DISK\\T.TXT", "ONE", "1"});
   EXPECT_EQ(r.status, 0);
@@ -247,6 +251,7 @@ TEST_F(ReadOnlyDisk, TxtswapTargetOnAWriteProtectedMedium) {
 // asked for, the log cannot be opened even by the handler, so the
 // library's own report names error 70. Nothing is made or removed.
 TEST_F(ReadOnlyDisk, DaydirReportsError70) {
+  E2E_RUN_AS_ROOT("tmpfs mounts");
   const struct {
     const char* where;
     std::vector<std::string> args;
@@ -271,6 +276,7 @@ TEST_F(ReadOnlyDisk, DaydirReportsError70) {
 
 // ROWPICK only reads: on a read-only medium it shows its window as always.
 TEST_F(ReadOnlyDisk, RowpickReadsAsUsual) {
+  E2E_RUN_AS_ROOT("tmpfs mounts");
   const e2e::Run r = run_program(disk(), "rowpick", {"T.TXT", "2"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(" 2 two\r\n"), std::string::npos) << r.out;
@@ -507,11 +513,10 @@ TEST(NotTextFiles, FileOfOneGigabyte) {
 // TXTSWAP's copy of a file of 1 GB on a small disk cannot be finished,
 // which leaves the file as it was.
 TEST(FullDisk, CopyOfOneGigabyteLeavesTheFileAsItWas) {
+  E2E_RUN_AS_ROOT("tmpfs mounts");
   e2e::Scratch dir;
   SmallDisk disk(dir.path() / "disk", "1m");
-  if (!disk.mounted()) {
-    GTEST_SKIP() << "need root: tmpfs mounts";
-  }
+  ASSERT_TRUE(disk.mounted());
   make_big_file(disk.path() / "BIG.TXT");
   const e2e::Run swap =
       run_program(disk.path(), "txtswap", {"BIG.TXT", "LINE", "ROW"});
