@@ -1,6 +1,8 @@
 // A tmux pane with a plain shell for end-to-end tests on a real terminal.
 #include "tests/tmux_pane.h"
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -24,6 +26,17 @@ bool poll_until(Done done) {
   return false;
 }
 
+// A socket name of its own in a fresh folder of `dir`: a pane made right
+// after another one never meets the earlier server still going away.
+std::string fresh_socket(const std::filesystem::path& dir,
+                         const std::string& lang) {
+  std::string folder = (dir / ".tmux-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    return (dir / (".tmux-" + lang)).string();
+  }
+  return folder + "/" + lang;
+}
+
 }  // namespace
 
 bool have_tmux() { return shell("tmux -V >/dev/null 2>&1"); }
@@ -31,9 +44,7 @@ bool have_tmux() { return shell("tmux -V >/dev/null 2>&1"); }
 Pane::Pane(const std::filesystem::path& dir, const std::string& lang,
            const std::string& wrapper)
     // The server's socket lies in the scratch directory and goes with it.
-    // One socket per locale, so that a pane made right after another one
-    // never meets the earlier server still going away.
-    : socket_((dir / (".tmux-" + lang)).string()) {
+    : socket_(fresh_socket(dir, lang)) {
   const std::string plain_shell =
       "env -i PATH=/usr/bin:/bin TERM=screen LANG=" + lang + " PS1='$ ' " +
       (wrapper.empty() ? "" : wrapper + " ") + "bash --norc --noprofile";
