@@ -113,10 +113,25 @@ format:
 # clang-tidy with the checks in .clang-tidy over every tracked .cc file, on
 # the compile commands of a Debug build (TIDY_BUILD); any finding fails.
 TIDY_BUILD ?= build-debug
+# The Windows host's files (windows_*) are checked on the compile commands
+# of a Debug cross build, with the cross compiler's C++ headers.
+TIDY_WINDOWS_BUILD ?= build-windows-tidy
+MINGW_CXX = x86_64-w64-mingw32-g++-posix
 tidy: deps-tidy
 	cmake -S . -B $(TIDY_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTS=ON >/dev/null
-	git ls-files '*.cc' | xargs -P $(JOBS) -n 4 $(CLANG_TIDY) -p $(TIDY_BUILD) \
+	git ls-files '*.cc' | grep -v '/windows_' | xargs -P $(JOBS) -n 4 \
+	  $(CLANG_TIDY) -p $(TIDY_BUILD) \
 	  --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option
+	cmake -S . -B $(TIDY_WINDOWS_BUILD) \
+	  --toolchain cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTS=ON >/dev/null
+	headers=/usr/lib/gcc/x86_64-w64-mingw32/$$($(MINGW_CXX) -dumpversion)/include/c++; \
+	git ls-files '*/windows_*.cc' | xargs -P $(JOBS) -n 4 \
+	  $(CLANG_TIDY) -p $(TIDY_WINDOWS_BUILD) \
+	  --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option \
+	  --extra-arg=-isystem$$headers \
+	  --extra-arg=-isystem$$headers/x86_64-w64-mingw32 \
+	  --extra-arg=-isystem$$headers/backward
 
 clean:
-	rm -rf build build-debug build-asan build-fuzz build-windows
+	rm -rf build build-debug build-asan build-fuzz build-windows build-windows-tidy

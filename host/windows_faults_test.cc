@@ -11,7 +11,7 @@ namespace {
 
 TEST(WindowsFaults, CodesBecomeDosRefusals) {
   struct Case {
-    DWORD error;
+    DWORD error = 0;
     Fault expected;
   };
   const Case cases[] = {

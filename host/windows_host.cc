@@ -434,7 +434,7 @@ HANDLE WindowsHost::handle_of(Handle h) const {
 
 bool WindowsHost::held_open(const FileId& id) const {
   return std::any_of(files_.begin(), files_.end(), [&id](const auto& entry) {
-    const HANDLE h = entry.second.handle.get();
+    HANDLE h = entry.second.handle.get();
     return ::GetFileType(h) == FILE_TYPE_DISK && id_of(h) == id;
   });
 }
@@ -589,7 +589,7 @@ Result<Handle> WindowsHost::open_or_create_file(std::string_view path) {
 }
 
 Result<std::size_t> WindowsHost::read(Handle h, std::span<std::uint8_t> buf) {
-  const HANDLE file = handle_of(h);
+  HANDLE file = handle_of(h);
   if (file == INVALID_HANDLE_VALUE) {
     return {0, Fault::Code(kInvalidHandle)};
   }
@@ -608,7 +608,7 @@ Result<std::size_t> WindowsHost::read(Handle h, std::span<std::uint8_t> buf) {
 
 Result<std::size_t> WindowsHost::write(Handle h,
                                        std::span<const std::uint8_t> buf) {
-  const HANDLE file = handle_of(h);
+  HANDLE file = handle_of(h);
   if (file == INVALID_HANDLE_VALUE) {
     return {0, Fault::Code(kInvalidHandle)};
   }
@@ -641,7 +641,7 @@ Result<std::size_t> WindowsHost::write(Handle h,
 
 Result<std::int64_t> WindowsHost::seek(Handle h, std::int64_t offset,
                                        Whence whence) {
-  const HANDLE file = handle_of(h);
+  HANDLE file = handle_of(h);
   if (file == INVALID_HANDLE_VALUE) {
     return {0, Fault::Code(kInvalidHandle)};
   }
@@ -669,7 +669,7 @@ Fault WindowsHost::append_writes(Handle h) {
 }
 
 Fault WindowsHost::truncate(Handle h) {
-  const HANDLE file = handle_of(h);
+  HANDLE file = handle_of(h);
   if (file == INVALID_HANDLE_VALUE) {
     return Fault::Code(kInvalidHandle);
   }
@@ -697,7 +697,7 @@ Fault WindowsHost::close(Handle h) {
 }
 
 bool WindowsHost::is_device(Handle h) {
-  const HANDLE file = handle_of(h);
+  HANDLE file = handle_of(h);
   return file != INVALID_HANDLE_VALUE && ::GetFileType(file) == FILE_TYPE_CHAR;
 }
 

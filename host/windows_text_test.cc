@@ -36,7 +36,7 @@ TEST(WindowsText, TailIsWhatFollowsTheProgramsNameLessOneBlank) {
 
 TEST(WindowsText, NamesReachCmdAsOneName) {
   struct Case {
-    const char* name;
+    const char* name = nullptr;
     std::optional<std::string> written;
   };
   const Case cases[] = {
