@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e_support.h"
+#include "tests/tmux_pane.h"
 
 namespace {
 
@@ -54,6 +55,20 @@ bool tells_out_of_memory(const std::string& out) {
          out.find("DAYDIR FAILURE:  Error Code 7\r\n") != std::string::npos;
 }
 
+// The least limit, in steps of kCoarseStep, at which the system starts
+// the program; kSearchTo when it never does.
+template <class Reset>
+std::size_t least_start(const fs::path& cwd, const std::string& name,
+                        const std::vector<std::string>& args, Reset reset) {
+  std::size_t least = kSearchFrom;
+  for (reset(); least < kSearchTo; least += kCoarseStep, reset()) {
+    if (!refused_before_start(limited(cwd, name, args, least))) {
+      break;
+    }
+  }
+  return least;
+}
+
 // Steps the limit upward from below the least that starts the program:
 // every run from the first that the system did not refuse on must end
 // with status 0, with
@@ -63,12 +78,10 @@ template <class Reset, class Check>
 void step_limits(const fs::path& cwd, const std::string& name,
                  const std::vector<std::string>& args, const std::string& usual,
                  Reset reset, Check check) {
-  std::size_t least = kSearchFrom;
-  for (reset(); least < kSearchTo; least += kCoarseStep, reset()) {
-    if (!refused_before_start(limited(cwd, name, args, least))) {
-      break;
-    }
+  if (e2e::wrapped()) {
+    GTEST_SKIP() << "a memory checker does not start under these limits";
   }
+  const std::size_t least = least_start(cwd, name, args, reset);
   ASSERT_LT(least, kSearchTo) << name << " never started";
   bool started = false;
   int reports = 0;
@@ -143,6 +156,51 @@ TEST(MemoryLimits, DaydirReportsItsFailure) {
       "specification\r\nor remove the existing directory.\r\n";
   step_limits(
       dir.path(), "daydir", {"DDMONYY L"}, taken, [] {}, [](std::size_t) {});
+}
+
+// On a real terminal ROWPICK asks for the cursor and draws in colour: run
+// under each limit of the steps, one run after the other, it leaves the
+// terminal's mode as it was, the cursor shown and the text that follows in
+// the terminal's own colours, however far each run came.
+TEST(MemoryLimits, TheTerminalIsLeftSane) {
+  if (!e2e::have_tmux()) {
+    GTEST_FAIL() << "tmux is not installed (make check installs it)";
+  }
+  if (e2e::wrapped()) {
+    GTEST_SKIP() << "the shell in the pane starts the programs, without "
+                    "the wrapper";
+  }
+  e2e::Scratch dir;
+  e2e::write_file(dir.path() / "T.TXT", lines("row", 100));
+  const std::size_t least =
+      least_start(dir.path(), "rowpick", {"T.TXT 50"}, [] {});
+  ASSERT_LT(least, kSearchTo);
+  const std::size_t from = (least - kCoarseStep) / kKiB;
+  const std::size_t to = (least + kSpan / 2) / kKiB;
+  e2e::write_file(dir.path() / "run.sh",
+                  "stty -g > before\n"
+                  "for kb in $(seq " +
+                      std::to_string(from) + " 8 " + std::to_string(to) +
+                      "); do prlimit --as=$((kb*1024)) " +
+                      e2e::quoted(e2e::program("rowpick")) +
+                      " 'T.TXT 50' 2>/dev/null; done\n"
+                      "stty -g > after\n"
+                      "echo ALL-ENDED\n");
+  const e2e::Pane pane(dir.path());
+  ASSERT_TRUE(pane.started());
+  pane.type_line("clear; sh run.sh 2>/dev/null");
+  ASSERT_TRUE(pane.wait_for("ALL-ENDED") || pane.wait_for("ALL-ENDED"));
+  EXPECT_EQ(e2e::read_file(dir.path() / "after"),
+            e2e::read_file(dir.path() / "before"));
+  EXPECT_EQ(pane.show("#{cursor_flag}"), "1");
+  bool found = false;
+  for (const std::string& row : pane.rows(true)) {
+    if (row.find("ALL-ENDED") != std::string::npos) {
+      found = true;
+      EXPECT_EQ(row.rfind("ALL-ENDED", 0), 0U) << row;
+    }
+  }
+  EXPECT_TRUE(found);
 }
 
 #endif
