@@ -481,6 +481,20 @@ TEST_P(HostContract, RelativeFileNamesStartAtTheCurrentDirectory) {
   EXPECT_EQ(world().bytes_of("SUB\\B.TXT"), "made here");
 }
 
+// --------------------------------------------------- turns and programs
+
+TEST_P(HostContract, ATurnGivenBackCanBeTakenAgain) {
+  auto first = host().take_turn();
+  ASSERT_NE(first, nullptr);
+  first.reset();
+  EXPECT_NE(host().take_turn(), nullptr);
+}
+
+TEST_P(HostContract, AProgramThatIsNotThereIsNotFound) {
+  EXPECT_EQ(shown(host().run_program(full("NOPROG.COM"), "/C X")),
+            code(kFileNotFound));
+}
+
 // ------------------------------------------- names derived from host names
 
 TEST_P(HostNameContract, AnEntryIsFoundUnderItsDerivedNameAndExactNamesWin) {
