@@ -56,13 +56,9 @@ bool is_modifier(WORD key) {
   }
 }
 
-// The key of an input record as the PC keyboard gives it: its character,
-// or 0 and its scan code; nothing for a record that is no key press.
-std::optional<std::string> key_of(const INPUT_RECORD& record) {
-  if (record.EventType != KEY_EVENT) {
-    return std::nullopt;
-  }
-  const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+}  // namespace
+
+std::optional<std::string> pc_key(const KEY_EVENT_RECORD& key) {
   if (key.bKeyDown == FALSE || is_modifier(key.wVirtualKeyCode)) {
     return std::nullopt;
   }
@@ -83,7 +79,25 @@ std::optional<std::string> key_of(const INPUT_RECORD& record) {
   return out;
 }
 
-}  // namespace
+Band place_band(const CONSOLE_SCREEN_BUFFER_INFO& info, int columns) {
+  const int height = info.srWindow.Bottom - info.srWindow.Top + 1;
+  const int y = info.dwCursorPosition.Y;
+  // A window scrolled away from the cursor is taken as showing it, as the
+  // console shows it again at the next output.
+  int top = info.srWindow.Top;
+  if (y < top) {
+    top = y;
+  } else if (y >= top + height) {
+    top = y - height + 1;
+  }
+  const int row = y - top + 1;
+  const int offset = height >= kModelRows
+                         ? std::min(height - kModelRows, row - 1)
+                         : height - kModelRows;
+  // A cursor right of the screen's columns is column 81, past the last.
+  const int column = std::clamp(info.dwCursorPosition.X + 1, 1, columns + 1);
+  return Band{top, top + offset, Position{row - offset, column}};
+}
 
 struct WindowsConsole::State {
   HANDLE out = INVALID_HANDLE_VALUE;
@@ -139,10 +153,10 @@ struct WindowsConsole::State {
   }
 };
 
-WindowsConsole::WindowsConsole(void* output, void* input)
+WindowsConsole::WindowsConsole(HANDLE output, HANDLE input)
     : state_(std::make_unique<State>()) {
-  state_->out = static_cast<HANDLE>(output);
-  state_->in = static_cast<HANDLE>(input);
+  state_->out = output;
+  state_->in = input;
   state_->measure();
 }
 
@@ -163,22 +177,10 @@ Position WindowsConsole::cursor() {
     s.band_top = 0;
     return Position{1, 1};
   }
-  const int height = info.srWindow.Bottom - info.srWindow.Top + 1;
-  const int y = info.dwCursorPosition.Y;
-  // A window scrolled away from the cursor is taken as following it.
-  int top = info.srWindow.Top;
-  if (y < top || y >= top + height) {
-    top = std::max(0, y - height + 1);
-  }
-  const int row = y - top + 1;
-  const int offset = height >= kModelRows
-                         ? std::min(height - kModelRows, row - 1)
-                         : height - kModelRows;
-  s.window_top = top;
-  s.band_top = top + offset;
-  // A cursor right of the screen's columns is column 81, past the last.
-  const int column = std::clamp(info.dwCursorPosition.X + 1, 1, s.columns + 1);
-  return Position{row - offset, column};
+  const Band band = place_band(info, s.columns);
+  s.window_top = band.window_top;
+  s.band_top = band.top;
+  return band.cursor;
 }
 
 void WindowsConsole::put(int row, int column, std::uint8_t code,
@@ -297,7 +299,9 @@ std::optional<std::string> WindowsConsole::poll_key() {
       return std::nullopt;
     }
     if (n == 1) {
-      if (auto key = key_of(record)) {
+      if (auto key = record.EventType == KEY_EVENT
+                         ? pc_key(record.Event.KeyEvent)
+                         : std::nullopt) {
         return key;
       }
     }

@@ -5,6 +5,8 @@
 #ifndef HOST_WINDOWS_CONSOLE_H_
 #define HOST_WINDOWS_CONSOLE_H_
 
+#include <windows.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,11 +15,28 @@
 
 namespace host {
 
+// The key of a console key event as the PC keyboard gives it: its
+// character (code page 437, '?' when it has none), or 0 and the key's scan
+// code for a key without one and for Alt with a key (AltGr, which is Ctrl
+// with Alt, types its character). Nothing for a key released and for the
+// keys that only change the next one (Shift, Ctrl, Alt, the locks).
+std::optional<std::string> pc_key(const KEY_EVENT_RECORD& key);
+
+// Where the 25 screen rows lie in the console: the console rows of the
+// window's top and of the band's row 1, and the cursor in screen rows and
+// columns (column 81 when it stands right of the screen's columns).
+struct Band {
+  int window_top = 0;
+  int top = 0;
+  Position cursor;
+};
+Band place_band(const CONSOLE_SCREEN_BUFFER_INFO& info, int columns);
+
 class WindowsConsole final : public Screen {
  public:
-  // output and input are the console's screen buffer and input handles (as
-  // void*, Win32's HANDLE). Nothing is written until the screen is used.
-  WindowsConsole(void* output, void* input);
+  // output and input are the console's screen buffer and input handles.
+  // Nothing is written until the screen is used.
+  WindowsConsole(HANDLE output, HANDLE input);
   ~WindowsConsole() override;
   WindowsConsole(const WindowsConsole&) = delete;
   WindowsConsole& operator=(const WindowsConsole&) = delete;
