@@ -326,8 +326,8 @@ LinuxHost::LinuxHost(int argc, char** argv)
   // process may use: in the terminal's foreground (a program started in the
   // background writes as any background program does). Otherwise the
   // output is the stream form.
-  stdout_console_ = standard.stdout_console &&
-                    terminal_signals::in_foreground(STDOUT_FILENO);
+  stdout_console_ =
+      standard.stdout_console && terminal_signals::in_foreground(STDOUT_FILENO);
   stdin_console_ = standard.stdin_console;
   if (const char* name = std::getenv(kCwdFileVariable);
       name != nullptr && *name != '\0') {
