@@ -227,6 +227,43 @@ std::int64_t skip_lines(int number, std::int64_t count, std::size_t keep) {
   return passed - kept;
 }
 
+std::string_view buffered_text(int number) {
+  Channel& channel = open_channel(number);
+  if (channel.mode != ChannelMode::kInput || !data_ahead(channel)) {
+    return {};
+  }
+  return {reinterpret_cast<const char*>(channel.buffer.data() + channel.pos),
+          channel.fill - channel.pos};
+}
+
+std::int64_t pass_plain_lines(int from, int to, std::size_t span) {
+  Channel& in = open_channel(from);
+  Channel& out = open_channel(to);
+  // Reading such a line beside the texts there are, and writing it, could
+  // not fail: passing it on changes no outcome.
+  if (in.mode != ChannelMode::kInput || out.mode != ChannelMode::kOutput ||
+      text_store_used() + 2 * kPiece > kTextStoreCapacity || !data_ahead(in)) {
+    return 0;
+  }
+  const std::uint8_t* base = in.buffer.data();
+  const std::uint8_t* end = base + in.pos + std::min(span, in.fill - in.pos);
+  std::int64_t lines = 0;
+  for (;;) {
+    const std::uint8_t* p = base + in.pos;
+    const std::uint8_t* cr = find_line_byte(p, end);
+    if (end - cr < 2 || *cr != kCarriageReturn || cr[1] != kLineFeed ||
+        static_cast<std::size_t>(cr - p) > kPiece) {
+      return lines;
+    }
+    // The line is read, then written with its end: the bytes as they
+    // stand, through the buffer as `write_line` puts them.
+    in.pos = static_cast<std::size_t>(cr + 2 - base);
+    put(out, std::string_view(reinterpret_cast<const char*>(p),
+                              static_cast<std::size_t>(cr + 2 - p)));
+    ++lines;
+  }
+}
+
 bool at_end(int number) {
   Channel& channel = open_channel(number);
   if (channel.mode != ChannelMode::kInput) {

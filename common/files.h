@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,18 @@ bool at_end(int number);
 // position is put back to the first of them. Returns the lines passed over
 // for good; 0 when none could be (the position is then where it was).
 std::int64_t skip_lines(int number, std::int64_t count, std::size_t keep);
+// The bytes waiting in an input channel's buffer from its read position,
+// the buffer refilled first when none wait; empty at the end of its data.
+// Valid until the channel is next used.
+std::string_view buffered_text(int number);
+// Passes lines from input channel `from` on to output channel `to` as
+// `read_line` and `write_line` of each would, without making their texts:
+// the lines that lie wholly within the first `span` bytes of
+// `buffered_text(from)`, while each ends in a carriage return and line feed,
+// holds no other byte that shapes a line and is one piece long, and the
+// store has room for two such lines. Only for a channel opened by
+// `open_output`. Returns the lines passed; 0 when none could be.
+std::int64_t pass_plain_lines(int from, int to, std::size_t span);
 void write_line(int number, const Text& t);
 void close_channel(int number);
 void close_all();

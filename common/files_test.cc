@@ -120,6 +120,54 @@ TEST_F(Files, SkippedLinesAreCountedAsReadingWouldCountThem) {
   }
 }
 
+// Lines passed on from one channel to another are written as reading and
+// writing each of them would write them, whatever span is given.
+TEST_F(Files, PassedLinesAreWrittenAsReadingAndWritingEachWould) {
+  std::string crossing = "A\r\nB\r\n";
+  while (crossing.size() + 100 < 65535) {
+    crossing += std::string(98, 'y') + "\r\n";
+  }
+  crossing += std::string(65535 - crossing.size(), 'z') + "\r\nG\r\nH\r\n";
+  std::string long_crossing = "A\r\n";
+  while (long_crossing.size() < 300000) {
+    long_crossing += std::string(200, 'w') + "\r\n";
+  }
+  const std::string cases[] = {
+      "A\r\nB\r\nC\r\nD\r\n",
+      "A\rB\r\nC\r\r\nD\nE\r\nF",
+      std::string("A\r\nB\0C\r\nD\r\n\x1a"
+                  "E\r\n",
+                  15),
+      "A\r\n" + std::string(300, 'L') + "\r\nB\r\n",
+      crossing,
+      long_crossing,
+  };
+  const char* const kOut = "C:\\WORK\\B.TXT";
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 40)));
+    host_.add_file(kFile, bytes);
+    open_input("A.TXT", 1);
+    open_output("B.TXT", 2);
+    while (!at_end(1)) {
+      write_line(2, read_line(1));
+    }
+    close_all();
+    const std::string expected = contents(kOut);
+    for (const std::size_t span : {0UL, 1UL, 3UL, 8UL, 300UL, 1UL << 20}) {
+      SCOPED_TRACE(span);
+      open_input("A.TXT", 1);
+      open_output("B.TXT", 2);
+      while (!at_end(1)) {
+        if (pass_plain_lines(1, 2, span) == 0) {
+          write_line(2, read_line(1));
+        }
+      }
+      close_all();
+      EXPECT_EQ(contents(kOut), expected);
+    }
+  }
+}
+
 // With texts filling the store, a line passed over might have failed to be
 // read; then no line is passed over.
 TEST_F(Files, NoLineIsSkippedWhenReadingCouldFail) {

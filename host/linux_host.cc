@@ -173,15 +173,6 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
-// Every 8 MiB written to files, the kernel is asked to start writing the
-// changed pages of the file being written out to the disk, without waiting
-// for them. The disk then works while the program goes on. Otherwise a file
-// that was cut to nothing and written again (TXTSWAP's target) is written out
-// whole when it is closed, as the file system guards rewritten files, and
-// the close waits for all of it at once. What is written, and when a write
-// fails, stay as they were.
-constexpr std::size_t kWriteBehind = std::size_t{8} << 20;
-
 class LinuxHost final : public Host {
  public:
   LinuxHost(int argc, char** argv);
@@ -277,8 +268,6 @@ class LinuxHost final : public Host {
   std::optional<CurrentDirectory> cwd_;
   std::map<Handle, OpenFile> files_;
   std::string output_;
-  // Bytes written to files since the disk was last asked to start on them.
-  std::size_t written_since_write_back_ = 0;
   bool stdout_console_ = false;
   bool stdin_console_ = false;
   std::unique_ptr<Keyboard> keyboard_;
@@ -515,13 +504,6 @@ Result<std::size_t> LinuxHost::write(Handle h,
     }
     const int err = errno == EBADF ? EACCES : errno;
     return {done, fault_from_errno(err, Missing::kFile, is_device(h))};
-  }
-  written_since_write_back_ += done;
-  if (written_since_write_back_ >= kWriteBehind) {
-    written_since_write_back_ = 0;
-    // Only a hint: nothing waits for the disk, and a file it does not apply
-    // to (a device) is left as it is.
-    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
   return {done, {}};
 }

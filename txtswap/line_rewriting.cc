@@ -252,12 +252,45 @@ enum class Output : std::uint8_t { kWritten, kDiscarded };
 // would for texts made afresh for each line, and their room is used again:
 // a line that cannot be rewritten fails the same way whether it is written
 // or not.
+// How far the lines waiting in the copy's buffer hold no match of the find
+// text: up to the first place where one could begin (the bytes are those of
+// whole lines, and a match lies within a line). An empty find text matches
+// everywhere.
+std::size_t lines_without_match(std::string_view pattern) {
+  if (pattern.empty()) {
+    return 0;
+  }
+  const std::string_view ahead = common::buffered_text(kCopyChannel);
+  if (pattern.size() > ahead.size()) {
+    return ahead.size();
+  }
+  const Candidates candidates(ahead, pattern, last_place(ahead, pattern));
+  const std::size_t first = candidates.next(0);
+  return first == kNone ? ahead.size() : first;
+}
+
+// How far the lines waiting in the copy's buffer are not empty: up to the
+// first line end at the start of a line.
+std::size_t lines_not_empty() {
+  const std::string_view ahead = common::buffered_text(kCopyChannel);
+  if (ahead.starts_with("\r\n")) {
+    return 0;
+  }
+  const std::size_t empty = ahead.find("\n\r\n");
+  return empty == std::string_view::npos ? ahead.size() : empty + 1;
+}
+
 void rewrite_each_line(const Text& find, const Text& replacement,
                        Output output_to) {
   Text line;
   Text output;
   const std::string_view pattern = find.view();
   while (!common::at_end(kCopyChannel)) {
+    if (output_to == Output::kWritten &&
+        common::pass_plain_lines(kCopyChannel, kTargetChannel,
+                                 lines_without_match(pattern)) > 0) {
+      continue;
+    }
     common::read_line(kCopyChannel, line);
     const std::string_view bytes = line.view();
     if (!pattern.empty() && pattern.size() <= bytes.size()) {
@@ -290,6 +323,11 @@ void rewrite_each_line(const Text& find, const Text& replacement,
 void keep_lines_not_empty(Output output_to) {
   Text line;  // emptied after each line, its room used again
   while (!common::at_end(kCopyChannel)) {
+    if (output_to == Output::kWritten &&
+        common::pass_plain_lines(kCopyChannel, kTargetChannel,
+                                 lines_not_empty()) > 0) {
+      continue;
+    }
     common::read_line(kCopyChannel, line);
     if (output_to == Output::kWritten && common::text_length(line) > 0) {
       common::write_line(kTargetChannel, line);
