@@ -31,6 +31,7 @@
 #include "host/keyboard.h"
 #include "host/real_host.h"
 #include "host/terminal.h"
+#include "host/terminal_codes.h"
 #include "host/terminal_signals.h"
 
 extern char** environ;  // NOLINT: the process environment, as POSIX names it
@@ -313,10 +314,11 @@ LinuxHost::LinuxHost(int argc, char** argv)
   const StandardHandles standard;
   // The screen is drawn on standard output when it is a terminal that this
   // process may use: in the terminal's foreground (a program started in the
-  // background writes as any background program does). Otherwise the
-  // output is the stream form.
-  stdout_console_ =
-      standard.stdout_console && terminal_signals::in_foreground(STDOUT_FILENO);
+  // background writes as any background program does), and of a TERM that
+  // is drawn on. Otherwise the output is the stream form.
+  stdout_console_ = standard.stdout_console &&
+                    codes::term_draws(std::getenv("TERM")) &&
+                    terminal_signals::in_foreground(STDOUT_FILENO);
   stdin_console_ = standard.stdin_console;
   if (const char* name = std::getenv(kCwdFileVariable);
       name != nullptr && *name != '\0') {

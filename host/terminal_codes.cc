@@ -499,6 +499,10 @@ KeyInput decode_key(std::string_view bytes, const KeyDecoding& how) {
   return key(1, std::string(1, static_cast<char>(first)));
 }
 
+bool term_draws(const char* term) {
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
 // Attribute 7 (light grey on black) is the terminal's own colours, so that
 // plain text stays readable on light terminals too; the bright colours 8 to
 // 15 are bold and the bright SGR colours; a background of 0 is the

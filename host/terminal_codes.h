@@ -45,6 +45,11 @@ struct KeyDecoding {
 // page 437 code, '?' when it has none.
 KeyInput decode_key(std::string_view bytes, const KeyDecoding& how);
 
+// True when a terminal of this TERM (null when unset) is drawn on: not when
+// it is unset, empty or "dumb" (an editor's shell buffer, a log viewer),
+// which get the stream form and are asked nothing.
+bool term_draws(const char* term);
+
 // The SGR sequence that sets the colours of a PC attribute.
 std::string sgr_of(std::uint8_t attribute);
 

@@ -140,6 +140,15 @@ TEST(TerminalCodesTest, ThePositionAnswerWhenOneIsDue) {
             scan(72));
 }
 
+TEST(TerminalCodesTest, TermValuesThatAreDrawnOn) {
+  EXPECT_FALSE(term_draws(nullptr));
+  EXPECT_FALSE(term_draws(""));
+  EXPECT_FALSE(term_draws("dumb"));
+  EXPECT_TRUE(term_draws("xterm-256color"));
+  EXPECT_TRUE(term_draws("linux"));
+  EXPECT_TRUE(term_draws("dumb-ish"));
+}
+
 TEST(TerminalCodesTest, SgrOfAttributes) {
   const struct {
     std::uint8_t attribute;

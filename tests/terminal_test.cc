@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,6 +158,29 @@ TEST_F(Terminal, GlyphsInUtf8OrAsciiAndTheRequestedLineBright) {
     EXPECT_EQ(rows[5], "$");
     const auto sgr = sgr_before(pane.rows(true)[2], "3");
     EXPECT_TRUE(holds(sgr, 97) || holds(sgr, 1)) << "bright white";
+  }
+}
+
+// With TERM dumb or unset (an editor's shell buffer, a log viewer on a
+// pseudo-terminal), the output on the terminal is the stream form: no ESC
+// byte, so no colour, no cursor move and no cursor question.
+TEST(TerminalOfNoKind, TermDumbOrUnsetGetsTheStreamForm) {
+  if (e2e::wrapped()) {
+    GTEST_SKIP() << "script starts the program, without the wrapper";
+  }
+  const e2e::Scratch dir;
+  dir.write("g.txt", "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+  for (const std::optional<std::string>& term :
+       {std::optional<std::string>("dumb"), std::optional<std::string>()}) {
+    SCOPED_TRACE(term.value_or("unset"));
+    e2e::RunOptions options;
+    options.cwd = dir.path();
+    options.env["TERM"] = term;
+    const e2e::Run r = e2e::run(
+        "script", {"-qec", e2e::program("rowpick") + " g.txt 3", "/dev/null"},
+        options);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" 3 three"), std::string::npos) << r.out;
   }
 }
 
