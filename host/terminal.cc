@@ -81,6 +81,7 @@ struct Terminal::State {
   bool cursor_moved = false;
   bool touched = false;              // anything ever written
   bool fresh_lines_pending = false;  // the cursor was not known at start
+  bool scroll_pending = false;       // it stood on the last row
   Position shown{1, 1};
   unsigned continued = 0;  // stops and continues seen
 
@@ -98,6 +99,15 @@ struct Terminal::State {
       at_row = 0;
       sgr = -1;
       cursor_hidden = false;
+    }
+    if (scroll_pending) {
+      // The terminal scrolls by one line, from its last row.
+      out += "\x1b[";
+      append_number(out, term_rows);
+      out += ";1H";
+      out += kIndex;
+      at_row = 0;
+      scroll_pending = false;
     }
     if (fresh_lines_pending) {
       // Room for the screen below whatever the terminal showed before.
@@ -136,6 +146,28 @@ struct Terminal::State {
     at_column += n;
     if (at_column > term_columns) {
       at_row = 0;  // past the last column, where terminals differ
+    }
+  }
+
+  // Terminal rows first to last scroll up by `lines`; the new rows are
+  // blanks in the attribute's colours. With `first` the terminal's top row,
+  // what scrolls off goes into the terminal's history.
+  void scroll(int first, int last, int lines, std::uint8_t attribute) {
+    begin_output();
+    if (region_top != first || region_bottom != last) {
+      out += "\x1b[";
+      append_number(out, first);
+      out += ';';
+      append_number(out, last);
+      out += 'r';
+      region_top = first;
+      region_bottom = last;
+      at_row = 0;  // setting the region moves the cursor
+    }
+    go_to(last, 1);
+    set_attribute(attribute);  // the new rows take the attribute's colours
+    for (int i = 0; i < lines; ++i) {
+      out += kIndex;
     }
   }
 
@@ -189,7 +221,16 @@ Position Terminal::cursor() {
     s.offset = s.term_rows - kModelRows;
     return Position{kModelRows - 1, 1};
   }
-  const int row = std::clamp(report->row, 1, s.term_rows);
+  int row = std::clamp(report->row, 1, s.term_rows);
+  if (row == s.term_rows) {
+    // On the last row, as once a screen has filled up: the terminal first
+    // scrolls by one line, as the shell's next line would have, and the
+    // screen starts on the row above. Each line printed then scrolls up in
+    // order, and nothing of it is left under the next prompt. Written with
+    // the first thing drawn.
+    s.scroll_pending = true;
+    --row;
+  }
   s.offset = s.term_rows >= kModelRows
                  ? std::min(s.term_rows - kModelRows, row - 1)
                  : s.term_rows - kModelRows;
@@ -226,24 +267,21 @@ void Terminal::scroll_up(int top, int bottom, std::uint8_t attribute) {
     clear(bottom, bottom, attribute);
     return;
   }
-  s.begin_output();
-  if (s.region_top != first || s.region_bottom != last) {
-    s.out += "\x1b[";
-    append_number(s.out, first);
-    s.out += ';';
-    append_number(s.out, last);
-    s.out += 'r';
-    s.region_top = first;
-    s.region_bottom = last;
-    s.at_row = 0;  // setting the region moves the cursor
-  }
-  s.go_to(last, 1);
-  s.set_attribute(attribute);  // the new row takes the attribute's colours
-  s.out += kIndex;
+  s.scroll(first, last, 1, attribute);
 }
 
 void Terminal::clear(int top, int bottom, std::uint8_t attribute) {
   State& s = *state_;
+  if (top == 1 && bottom == kModelRows - 1) {
+    // The whole text area, as a form feed clears it: what it showed is
+    // scrolled up into the terminal's history first, not erased for good.
+    const int last = std::min(s.terminal_row(bottom), s.term_rows);
+    const int lines = last - std::max(1, s.terminal_row(top)) + 1;
+    if (last > 1 && lines > 0) {
+      s.scroll(1, last, lines, attribute);
+      return;
+    }
+  }
   const std::string blanks(static_cast<std::size_t>(s.columns), ' ');
   for (int row = top; row <= bottom; ++row) {
     const int r = s.terminal_row(row);

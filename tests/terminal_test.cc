@@ -161,6 +161,51 @@ TEST_F(Terminal, GlyphsInUtf8OrAsciiAndTheRequestedLineBright) {
   }
 }
 
+// Once the screen has filled up, the shell's prompt is on the last row: the
+// window starts on the row above, its rows ascend on consecutive rows above
+// the next prompt, and the next command's output stands alone on its row.
+TEST_F(Terminal, AFullScreenStartsAboveTheLastRow) {
+  dir_.write("g.txt", "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+  Pane pane(dir_.path(), "C.UTF-8");
+  ASSERT_TRUE(pane.started());
+  pane.type_line("seq 40; " + e2e::program("rowpick") + " g.txt 3");
+  ASSERT_TRUE(pane.wait_for(" 5 five"));
+  pane.type_line("echo hi");
+  ASSERT_TRUE(pane.wait_for_row(24, "$"));
+  const auto rows = pane.rows();
+  EXPECT_EQ(rows[15], "39");
+  EXPECT_EQ(rows[16], "40");
+  const char* window[] = {" 1 one", " 2 two", " 3 three", " 4 four", " 5 five"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(rows[17 + i], window[i]);
+  }
+  EXPECT_EQ(rows[22], "$ echo hi");
+  EXPECT_EQ(rows[23], "hi");
+  EXPECT_EQ(rows[24], "$");
+}
+
+// A form feed clears the text area as always, but what the shell showed
+// before is still in the terminal's history afterwards.
+TEST_F(Terminal, AFormFeedKeepsEarlierOutputInTheHistory) {
+  dir_.write("ff.txt", "one\r\n\f\r\nthree\r\nfour\r\nfive\r\n");
+  Pane pane(dir_.path(), "C.UTF-8");
+  ASSERT_TRUE(pane.started());
+  pane.type_line("clear; echo EARLIER-$((6*7)); " + e2e::program("rowpick") +
+                 " ff.txt 3");
+  ASSERT_TRUE(pane.wait_for(" 5 five"));
+  ASSERT_TRUE(pane.wait_for_gone("EARLIER-42")) << "cleared on the screen";
+  const auto rows = pane.rows();
+  EXPECT_EQ(rows[0], "");
+  EXPECT_EQ(rows[1], " 3 three");
+  const auto all = pane.history();
+  ASSERT_GT(all.size(), 25U);
+  const std::vector<std::string> scrolled(all.begin(), all.end() - 25);
+  EXPECT_NE(std::find(scrolled.begin(), scrolled.end(), "EARLIER-42"),
+            scrolled.end());
+  EXPECT_NE(std::find(scrolled.begin(), scrolled.end(), " 1 one"),
+            scrolled.end());
+}
+
 // With TERM dumb or unset (an editor's shell buffer, a log viewer on a
 // pseudo-terminal), the output on the terminal is the stream form: no ESC
 // byte, so no colour, no cursor move and no cursor question.
