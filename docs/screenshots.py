@@ -15,11 +15,14 @@ import sys
 import tempfile
 import time
 
-# The terminal's sixteen colours, as a dark terminal shows them.
+# The terminal's sixteen colours.
 PALETTE = ["#000000", "#aa0000", "#00aa00", "#aa5500", "#0000aa", "#aa00aa",
            "#00aaaa", "#aaaaaa", "#555555", "#ff5555", "#55ff55", "#ffff55",
            "#5555ff", "#ff55ff", "#55ffff", "#ffffff"]
-DEFAULT_FG, DEFAULT_BG = "#aaaaaa", "#000000"
+# The terminal's own colours (text, background, frame) in a dark and a light
+# theme: the programs' colour 7 is drawn in them.
+THEMES = {"dark": ("#aaaaaa", "#000000", "#1c1c1c"),
+          "light": ("#202020", "#fdfdf6", "#d8d8d0")}
 CELL_W, CELL_H = 9, 18
 BIN = ""  # the folder of the programs, put first on the pane's PATH
 
@@ -86,7 +89,8 @@ def sgr_colour(state, params):
         i += 1
 
 
-def to_svg(lines, title):
+def to_svg(lines, title, theme="dark"):
+    default_fg, default_bg, frame = THEMES[theme]
     state = {"fg": None, "bg": None, "bold": False, "blink": False}
     rows = []
     for line in lines:
@@ -99,20 +103,20 @@ def to_svg(lines, title):
                 if fg is not None and fg < 8 and state["bold"]:
                     fg += 8
                 cells.append((m.group(2),
-                              PALETTE[fg] if fg is not None else DEFAULT_FG,
-                              PALETTE[state["bg"]] if state["bg"] is not None else DEFAULT_BG))
+                              PALETTE[fg] if fg is not None else default_fg,
+                              PALETTE[state["bg"]] if state["bg"] is not None else default_bg))
         rows.append(cells)
     width, height = 80 * CELL_W + 20, 25 * CELL_H + 44
     out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
            f'font-family="DejaVu Sans Mono, monospace" font-size="15">',
-           f'<rect width="{width}" height="{height}" rx="8" fill="#1c1c1c"/>',
+           f'<rect width="{width}" height="{height}" rx="8" fill="{frame}"/>',
            f'<text x="10" y="20" fill="#888888" font-size="13">{html.escape(title)}</text>',
-           f'<rect x="10" y="30" width="{80 * CELL_W}" height="{25 * CELL_H}" fill="{DEFAULT_BG}"/>']
+           f'<rect x="10" y="30" width="{80 * CELL_W}" height="{25 * CELL_H}" fill="{default_bg}"/>']
     for r, cells in enumerate(rows):
         y = 30 + r * CELL_H
         for c, (ch, fg, bg) in enumerate(cells):
             x = 10 + c * CELL_W
-            if bg != DEFAULT_BG:
+            if bg != default_bg:
                 out.append(f'<rect x="{x}" y="{y}" width="{CELL_W}" height="{CELL_H}" fill="{bg}"/>')
             if ch != " ":
                 out.append(f'<text x="{x}" y="{y + 14}" fill="{fg}" xml:space="preserve">'
@@ -132,16 +136,20 @@ def main():
     try:
         with open(os.path.join(work, "login.bat"), "wb") as f:
             f.write(SAMPLE)
+        # name, title, command, keys, themes: rowpick's highlighted row is
+        # shown on a dark and on a light terminal.
         shots = [
-            ("rowpick.svg", "rowpick", "rowpick login.bat 6", ()),
-            ("txtswap-help.svg", "txtswap", "txtswap", ()),
-            ("daydir-help.svg", "daydir ?", "daydir ?", ()),
+            ("rowpick", "rowpick", "rowpick login.bat 6", (), ("dark", "light")),
+            ("txtswap-help", "txtswap", "txtswap", (), ("dark",)),
+            ("daydir-help", "daydir ?", "daydir ?", (), ("dark",)),
         ]
-        for name, title, command, keys in shots:
-            svg = to_svg(capture(command, work, keys), title)
-            with open(os.path.join(out_dir, name), "w") as f:
-                f.write(svg)
-            print(f"wrote {os.path.join(out_dir, name)}")
+        for name, title, command, keys, themes in shots:
+            lines = capture(command, work, keys)
+            for theme in themes:
+                path = os.path.join(out_dir, name + ("" if theme == "dark" else "-" + theme) + ".svg")
+                with open(path, "w") as f:
+                    f.write(to_svg(lines, f"{title} ({theme} theme)" if len(themes) > 1 else title, theme))
+                print(f"wrote {path}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

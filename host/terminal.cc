@@ -165,7 +165,8 @@ struct Terminal::State {
       at_row = 0;  // setting the region moves the cursor
     }
     go_to(last, 1);
-    set_attribute(attribute);  // the new rows take the attribute's colours
+    // The new rows take the colours of the attribute's background.
+    set_attribute(codes::fill_attribute(attribute));
     for (int i = 0; i < lines; ++i) {
       out += kIndex;
     }
@@ -290,7 +291,7 @@ void Terminal::clear(int top, int bottom, std::uint8_t attribute) {
     }
     s.begin_output();
     s.go_to(r, 1);
-    s.set_attribute(attribute);
+    s.set_attribute(codes::fill_attribute(attribute));
     s.out += blanks;
     s.advance(s.columns);
   }

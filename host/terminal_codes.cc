@@ -504,9 +504,11 @@ bool term_draws(const char* term) {
 }
 
 // Attribute 7 (light grey on black) is the terminal's own colours, so that
-// plain text stays readable on light terminals too; the bright colours 8 to
-// 15 are bold and the bright SGR colours; a background of 0 is the
-// terminal's own background.
+// plain text stays readable on light and dark terminals alike. Every other
+// attribute is drawn in its PC colours, its background too: black (0) as
+// black, so that bright white stays readable on a light terminal, as it
+// showed on the PC. The bright colours 8 to 15 are bold and the bright SGR
+// colours.
 std::string sgr_of(std::uint8_t attribute) {
   // PC colour order (blue first) to SGR order (red first).
   constexpr std::array<char, 8> kSgrColour = {'0', '4', '2', '6',
@@ -523,13 +525,15 @@ std::string sgr_of(std::uint8_t attribute) {
   if (foreground != 7 || background != 0) {
     out += foreground >= 8 ? ";9" : ";3";
     out += kSgrColour.at(foreground & 0x07U);
-  }
-  if (background != 0) {
     out += ";4";
     out += kSgrColour.at(background);
   }
   out += 'm';
   return out;
+}
+
+std::uint8_t fill_attribute(std::uint8_t attribute) {
+  return (attribute & 0x70U) == 0 ? std::uint8_t{7} : attribute;
 }
 
 }  // namespace host::codes

@@ -50,8 +50,15 @@ KeyInput decode_key(std::string_view bytes, const KeyDecoding& how);
 // which get the stream form and are asked nothing.
 bool term_draws(const char* term);
 
-// The SGR sequence that sets the colours of a PC attribute.
+// The SGR sequence that sets the colours of a PC attribute: attribute 7 is
+// the terminal's own colours, every other one its PC colours, background
+// included.
 std::string sgr_of(std::uint8_t attribute);
+
+// The attribute in which blank rows are made (a scroll's new row, a
+// cleared row): one with background 0 is made in the terminal's own
+// colours (7), as blanks show nothing but their background.
+std::uint8_t fill_attribute(std::uint8_t attribute);
 
 }  // namespace host::codes
 

@@ -149,19 +149,22 @@ TEST(TerminalCodesTest, TermValuesThatAreDrawnOn) {
   EXPECT_TRUE(term_draws("dumb-ish"));
 }
 
-TEST(TerminalCodesTest, SgrOfAttributes) {
+TEST(TerminalCodesTest, SgrOfAttributesAndOfBlankRows) {
   const struct {
     std::uint8_t attribute;
     const char* sgr;
+    std::uint8_t fill;
   } cases[] = {
-      {7, "\x1b[0m"},             // the terminal's own colours
-      {15, "\x1b[0;1;97m"},       // bright white
-      {143, "\x1b[0;1;5;97m"},    // blinking bright white
-      {0x1F, "\x1b[0;1;97;44m"},  // on blue
-      {0x04, "\x1b[0;31m"},       // red
+      {7, "\x1b[0m", 7},                // the terminal's own colours
+      {15, "\x1b[0;1;97;40m", 7},       // bright white on black
+      {143, "\x1b[0;1;5;97;40m", 7},    // blinking bright white
+      {0x04, "\x1b[0;31;40m", 7},       // red on black
+      {0x1F, "\x1b[0;1;97;44m", 0x1F},  // bright white on blue
+      {0x17, "\x1b[0;37;44m", 0x17},    // light grey on blue
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sgr_of(c.attribute), c.sgr) << int{c.attribute};
+    EXPECT_EQ(fill_attribute(c.attribute), c.fill) << int{c.attribute};
   }
 }
 

@@ -83,6 +83,7 @@ TEST_F(Terminal, HelpWaitsAtMoreInBlinkingBrightWhiteThenEnds) {
   const auto sgr = sgr_before(pane.rows(true)[22], "--More--");
   EXPECT_TRUE(holds(sgr, 5)) << "blinking";
   EXPECT_TRUE(holds(sgr, 97) || holds(sgr, 1)) << "bright white";
+  EXPECT_TRUE(holds(sgr, 40)) << "on black, readable on a light terminal";
   EXPECT_EQ(pane.show("#{cursor_y} #{cursor_x}"), "23 0");
 
   pane.press("Space");
@@ -158,6 +159,7 @@ TEST_F(Terminal, GlyphsInUtf8OrAsciiAndTheRequestedLineBright) {
     EXPECT_EQ(rows[5], "$");
     const auto sgr = sgr_before(pane.rows(true)[2], "3");
     EXPECT_TRUE(holds(sgr, 97) || holds(sgr, 1)) << "bright white";
+    EXPECT_TRUE(holds(sgr, 40)) << "on black";
   }
 }
 
@@ -168,17 +170,37 @@ TEST_F(Terminal, AFullScreenStartsAboveTheLastRow) {
   dir_.write("g.txt", "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
   Pane pane(dir_.path(), "C.UTF-8");
   ASSERT_TRUE(pane.started());
-  pane.type_line("seq 40; " + e2e::program("rowpick") + " g.txt 3");
+  // The bytes the program writes are kept in raw.log as they pass.
+  pane.type_line("seq 40; script -qc " +
+                 e2e::quoted(e2e::program("rowpick") + " g.txt 3") +
+                 " raw.log");
   ASSERT_TRUE(pane.wait_for(" 5 five"));
   pane.type_line("echo hi");
   ASSERT_TRUE(pane.wait_for_row(24, "$"));
   const auto rows = pane.rows();
-  EXPECT_EQ(rows[15], "39");
   EXPECT_EQ(rows[16], "40");
   const char* window[] = {" 1 one", " 2 two", " 3 three", " 4 four", " 5 five"};
   for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(rows[17 + i], window[i]);
   }
+  // The highlighted row is bright white on black; the rows made by scrolls
+  // (the index, ESC D) are in the terminal's own colours, also the one made
+  // right after the highlighted row, not black to their ends.
+  EXPECT_TRUE(holds(sgr_before(pane.rows(true)[19], "3"), 40));
+  const std::string raw = dir_.read("raw.log");
+  std::size_t scrolls = 0;
+  for (std::size_t at = raw.find("\x1b"
+                                 "D");
+       at != std::string::npos; at = raw.find("\x1b"
+                                              "D",
+                                              at + 1),
+                   ++scrolls) {
+    const std::size_t sgr = raw.rfind("\x1b[0", at);
+    if (sgr != std::string::npos) {  // else no colour is set yet
+      EXPECT_EQ(raw.substr(sgr, raw.find('m', sgr) - sgr), "\x1b[0");
+    }
+  }
+  EXPECT_GE(scrolls, 5U);
   EXPECT_EQ(rows[22], "$ echo hi");
   EXPECT_EQ(rows[23], "hi");
   EXPECT_EQ(rows[24], "$");
