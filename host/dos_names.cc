@@ -12,10 +12,11 @@ constexpr std::size_t kBaseWidth = 8;
 constexpr std::size_t kExtensionWidth = 3;
 
 // A byte that a host name must not hold to be seen under a DOS name: one no
-// DOS name holds, a separator or a wildcard.
-bool refused_byte(char c) {
-  constexpr std::string_view kMeaningful = "*/?\\";
-  return refused_name_byte(c) || kMeaningful.find(c) != std::string_view::npos;
+// DOS name holds, a separator or (unless wildcards are name bytes) a
+// wildcard.
+bool refused_byte(char c, bool wildcards) {
+  const std::string_view meaningful = wildcards ? "/\\" : "*/?\\";
+  return refused_name_byte(c) || meaningful.find(c) != std::string_view::npos;
 }
 
 void drop_trailing_blanks(std::string& s) {
@@ -65,7 +66,11 @@ std::string upper_ascii(std::string_view s) {
   return out;
 }
 
-std::optional<std::string> dos_name_of(std::string_view component) {
+namespace {
+
+// The 8.3 form of a component; with wildcards, "*" and "?" are name bytes.
+std::optional<std::string> derived_name(std::string_view component,
+                                        bool wildcards) {
   if (component.empty() || component.front() == '.') {
     return std::nullopt;
   }
@@ -73,7 +78,7 @@ std::optional<std::string> dos_name_of(std::string_view component) {
   std::string ext;
   bool in_extension = false;
   for (const char c : component) {
-    if (refused_byte(c)) {
+    if (refused_byte(c, wildcards)) {
       return std::nullopt;
     }
     if (c == '.') {
@@ -97,6 +102,45 @@ std::optional<std::string> dos_name_of(std::string_view component) {
     return std::nullopt;
   }
   return upper_ascii(ext.empty() ? base : base + "." + ext);
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+std::optional<std::string> dos_name_of(std::string_view component) {
+  return derived_name(component, false);
+}
+
+std::optional<std::string> dos_name_as_typed(std::string_view typed,
+                                             bool pattern) {
+  std::string out;
+  if (typed.size() >= 2 && typed[1] == ':') {
+    out = upper_ascii(typed.substr(0, 2));
+    typed.remove_prefix(2);
+  }
+  std::size_t i = 0;
+  while (i <= typed.size()) {
+    std::size_t j = i;
+    while (j < typed.size() && !is_separator(typed[j])) {
+      ++j;
+    }
+    const std::string_view part = typed.substr(i, j - i);
+    if (part.empty() || part == "." || part == "..") {
+      out += part;
+    } else {
+      const auto dos = derived_name(part, pattern && j == typed.size());
+      if (!dos) {
+        return std::nullopt;
+      }
+      out += *dos;
+    }
+    if (j < typed.size()) {
+      out += '\\';
+    }
+    i = j + 1;
+  }
+  return out;
 }
 
 std::string dos_component_of(std::string_view host_name) {

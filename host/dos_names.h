@@ -42,6 +42,14 @@ std::string dos_component_of(std::string_view host_name);
 std::optional<std::string> choose_entry(std::span<const std::string> names,
                                         std::string_view component);
 
+// A name as a user types it, made the DOS name that the programs look up:
+// a drive kept, each component between "\" or "/" made its 8.3 form by the
+// rules above ("sub/report.text" is SUB\REPORT.TEX), "." and ".." kept.
+// With `pattern`, "*" and "?" are name bytes of the last component. Nothing
+// when the rules refuse a component ("a.b.c", ".profile", "x+y").
+std::optional<std::string> dos_name_as_typed(std::string_view typed,
+                                             bool pattern = false);
+
 // True for the NUL device: a component whose base is NUL, with any
 // extension ("NUL", "NUL.TXT"), in any directory that exists, as DOS finds
 // devices ("C:\DIR\NUL" names the device only when DIR exists). The other

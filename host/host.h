@@ -31,6 +31,8 @@ inline constexpr std::uint16_t kCurrentDirectory = 16;
 inline constexpr std::uint16_t kSeekError = 25;
 inline constexpr std::uint16_t kSharingViolation = 32;
 inline constexpr std::uint16_t kLockViolation = 33;
+// A copy that found no more room on the disk.
+inline constexpr std::uint16_t kDiskFull = 39;
 inline constexpr std::uint16_t kDirectoryFull = 82;
 
 // Failures that DOS reports through its critical-error mechanism.
@@ -75,6 +77,12 @@ using Handle = int;
 
 enum class OpenMode : std::uint8_t { kRead, kWrite, kReadWrite };
 enum class Whence : std::uint8_t { kStart, kCurrent, kEnd };
+
+// What DOS's attribute call tells of a file or directory.
+struct Attributes {
+  bool directory = false;
+  bool read_only = false;
+};
 
 struct DateTime {
   int year = 1980;
@@ -172,6 +180,33 @@ class Host {
   // directory). An empty list is not an error.
   virtual Result<std::vector<std::string>> find_files(
       std::string_view pattern) = 0;
+  // The attributes of the file or directory a name finds; 2 when there is
+  // none, 3 when a directory on the way is missing. The NUL device is a
+  // file.
+  virtual Result<Attributes> attributes(std::string_view path) = 0;
+
+  // ---- Files replaced as a whole (the command interpreter's COPY).
+  // Starts the file that is to replace `path` (or to be made under its DOS
+  // name) once it is complete. Its bytes are written through the handle
+  // (write, copy_rest); it has no name that any program can find until
+  // `commit_replacement`, and closing the handle instead throws it away.
+  // Where the file system allows, a program that ends or is killed before
+  // the commit leaves nothing of it behind. The NUL device gives a handle
+  // that keeps nothing. Refusals: 3 a missing directory or a name the rules
+  // refuse; 5 a directory, a device other than NUL or a read-only file; 32
+  // a file open on a handle of this program (a file copied onto itself); 82
+  // no room for an entry; the medium's critical errors.
+  virtual Result<Handle> create_replacement(std::string_view path) = 0;
+  // Copies what is left of the file open on `from`, from its position to
+  // its end, to `to` at its position; both positions move past the bytes
+  // copied. 39 when the disk filled up part of the way.
+  virtual Fault copy_rest(Handle from, Handle to) = 0;
+  // Gives a replacement its name and closes its handle. What stood under
+  // the name (a file, or a symbolic link itself, never what it points to)
+  // is replaced at once and whole: another program sees either it or the
+  // complete new file. On a refusal the new file is thrown away and the old
+  // one is left as it was.
+  virtual Fault commit_replacement(Handle h) = 0;
 
   // ---- Drives and directories.
   virtual char current_drive() = 0;
@@ -211,6 +246,10 @@ class Host {
   // False when standard output is a file, a pipe or another device.
   virtual bool stdout_is_console() = 0;
   virtual void write_stdout(std::string_view bytes) = 0;
+  // Writes out what write_stdout holds back; false when standard output
+  // has not taken everything written to it so far (a pipe no longer read,
+  // a full disk).
+  virtual bool flush_stdout() = 0;
   virtual bool stdin_is_console() = 0;
   // A key press if one is waiting: one byte, or 0 and a scan code. When none
   // is waiting it returns nothing after at most a short pause, so that a

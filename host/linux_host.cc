@@ -30,6 +30,7 @@
 #include "host/errno_faults.h"
 #include "host/keyboard.h"
 #include "host/real_host.h"
+#include "host/replacement_file.h"
 #include "host/terminal.h"
 #include "host/terminal_codes.h"
 #include "host/terminal_signals.h"
@@ -159,9 +160,10 @@ class NullScreen final : public Screen {
   void flush() override {}
 };
 
-// Writes all of bytes to fd, retrying partial writes; errors are dropped
-// (standard output that cannot be written has nowhere to report to).
-void write_all(int fd, std::string_view bytes) {
+// Writes all of bytes to fd, retrying partial writes; false when not all of
+// them could be written (standard output that cannot be written has nowhere
+// to report to, so most callers drop this).
+bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
@@ -169,9 +171,10 @@ void write_all(int fd, std::string_view bytes) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 class LinuxHost final : public Host {
@@ -198,6 +201,10 @@ class LinuxHost final : public Host {
   Fault delete_file(std::string_view path) override;
   Result<std::vector<std::string>> find_files(
       std::string_view pattern) override;
+  Result<Attributes> attributes(std::string_view path) override;
+  Result<Handle> create_replacement(std::string_view path) override;
+  Fault copy_rest(Handle from, Handle to) override;
+  Fault commit_replacement(Handle h) override;
 
   char current_drive() override { return 'C'; }
   Result<std::string> current_directory(char drive) override;
@@ -221,6 +228,7 @@ class LinuxHost final : public Host {
   }
   bool stdout_is_console() override { return stdout_console_; }
   void write_stdout(std::string_view bytes) override;
+  bool flush_stdout() override;
   bool stdin_is_console() override { return stdin_console_; }
   std::optional<std::string> poll_key() override;
   std::optional<std::uint8_t> read_stdin_byte() override;
@@ -268,7 +276,11 @@ class LinuxHost final : public Host {
   // changes the process's current directory.
   std::optional<CurrentDirectory> cwd_;
   std::map<Handle, OpenFile> files_;
+  // The handles of files that are to replace a name when complete.
+  std::map<Handle, ReplacementFile> replacements_;
   std::string output_;
+  // True once standard output did not take all that was written to it.
+  bool stdout_lost_ = false;
   bool stdout_console_ = false;
   bool stdin_console_ = false;
   std::unique_ptr<Keyboard> keyboard_;
@@ -568,6 +580,7 @@ Fault LinuxHost::close(Handle h) {
   const bool device = it->second.device;
   const int err = it->second.fd.close();
   files_.erase(it);
+  replacements_.erase(h);  // a replacement not named is thrown away
   return fault_from_errno(err, Missing::kFile, device);
 }
 
@@ -588,8 +601,10 @@ Fault LinuxHost::delete_file(std::string_view path) {
     return Fault::Code(kFileNotFound);
   }
   const std::string host_path = t.value.host_path();
+  // Only ordinary files are deleted (and links, also ones to nothing):
+  // never a directory, a device, a pipe or a socket.
   const auto& st = t.value.st;
-  if (st && (S_ISDIR(st->st_mode) || read_only(*st, host_path))) {
+  if (st && (!S_ISREG(st->st_mode) || read_only(*st, host_path))) {
     return Fault::Code(kAccessDenied);
   }
   if (::unlink(host_path.c_str()) != 0) {
@@ -634,6 +649,168 @@ Result<std::vector<std::string>> LinuxHost::find_files(
   }
   std::sort(out.begin(), out.end());
   return {out, {}};
+}
+
+Result<Attributes> LinuxHost::attributes(std::string_view path) {
+  const auto parts = dos_components(path, cwd());
+  if (parts.ok() && parts.value.empty()) {
+    return {Attributes{true, false}, {}};  // the root
+  }
+  const auto t = locate(path, cwd());
+  if (!t.ok()) {
+    return {{}, t.fault};
+  }
+  if (is_null_device(t.value.component)) {
+    return {};
+  }
+  const std::string host_path = t.value.host_path();
+  const auto st = t.value.entry ? stat_of(host_path) : std::nullopt;
+  if (!st) {
+    return {{}, Fault::Code(kFileNotFound)};
+  }
+  return {Attributes{S_ISDIR(st->st_mode),
+                     !S_ISDIR(st->st_mode) && read_only(*st, host_path)},
+          {}};
+}
+
+Result<Handle> LinuxHost::create_replacement(std::string_view path) {
+  const auto t = locate(path, cwd());
+  if (!t.ok()) {
+    return {-1, t.fault};
+  }
+  if (is_null_device(t.value.component)) {
+    const auto h = adopt(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (h.ok()) {
+      replacements_.emplace(h.value, ReplacementFile());
+    }
+    return h;
+  }
+  std::string name;
+  if (t.value.entry) {
+    // What stands there is replaced only when it is an ordinary file that
+    // may be written and is not being read, or a link, which is replaced
+    // itself; anything else keeps its place.
+    name = *t.value.entry;
+    const std::string host_path = t.value.host_path();
+    struct stat st {};
+    if (::lstat(host_path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+      if (!S_ISREG(st.st_mode) || read_only(st, host_path)) {
+        return {-1, Fault::Code(kAccessDenied)};
+      }
+      if (held_open(st)) {
+        return {-1, Fault::Code(kSharingViolation)};
+      }
+    }
+  } else {
+    const auto dos = dos_name_of(t.value.component);
+    if (!dos) {
+      return {-1, Fault::Code(kPathNotFound)};
+    }
+    name = *dos;
+  }
+  ReplacementFile file;
+  const int fd = file.open(t.value.dir, name);
+  if (fd < 0) {
+    return {-1, fault_from_errno(errno, Missing::kPath)};
+  }
+  const auto h = adopt(fd);
+  replacements_.emplace(h.value, std::move(file));
+  return h;
+}
+
+namespace {
+
+// Copies the rest of in onto out with read and write; 0 or the errno.
+int copy_by_reading(int in, int out) {
+  std::vector<char> buffer(std::size_t{1} << 16);
+  for (;;) {
+    const ssize_t r = ::read(in, buffer.data(), buffer.size());
+    if (r < 0 && errno == EINTR) {
+      continue;
+    }
+    if (r <= 0) {
+      return r == 0 ? 0 : errno;
+    }
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(r)) {
+      const ssize_t w = ::write(out, buffer.data() + done,
+                                static_cast<std::size_t>(r) - done);
+      if (w < 0 && errno == EINTR) {
+        continue;
+      }
+      if (w <= 0) {
+        return w == 0 ? ENOSPC : errno;
+      }
+      done += static_cast<std::size_t>(w);
+    }
+  }
+}
+
+}  // namespace
+
+Fault LinuxHost::copy_rest(Handle from, Handle to) {
+  const int in = fd_of(from);
+  const int out = fd_of(to);
+  if (in < 0 || out < 0) {
+    return Fault::Code(kInvalidHandle);
+  }
+  // The kernel copies from file to file, so the bytes never pass through
+  // the program; where it cannot (other file systems, a device, an old
+  // kernel), from the first byte it did not copy on, they are read and
+  // written.
+  constexpr std::size_t kStep = std::size_t{1} << 30;
+  int err = 0;
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kStep, 0);
+    if (n > 0 || (n < 0 && errno == EINTR)) {
+      continue;
+    }
+    if (n == 0) {
+      break;  // the end of the source
+    }
+    err = errno;
+    if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP ||
+        err == EBADF) {
+      err = copy_by_reading(in, out);
+    }
+    break;
+  }
+  if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
+    return Fault::Code(kDiskFull);
+  }
+  const int failed = err == EBADF ? EACCES : err;
+  return fault_from_errno(failed, Missing::kFile, is_device(to));
+}
+
+Fault LinuxHost::commit_replacement(Handle h) {
+  const auto file = files_.find(h);
+  const auto replacement = replacements_.find(h);
+  if (file == files_.end() || replacement == replacements_.end()) {
+    return Fault::Code(kInvalidHandle);
+  }
+  ReplacementFile& r = replacement->second;
+  int err = 0;
+  if (r.unnamed()) {
+    // An unnamed file must have its name before its last descriptor goes;
+    // a close that fails afterwards takes the name away again.
+    err = r.give_name(file->second.fd.get());
+    const int closed = file->second.fd.close();
+    if (err == 0 && closed != 0) {
+      r.remove_name();
+      err = closed;
+    }
+  } else {
+    err = file->second.fd.close();
+    if (err == 0) {
+      err = r.give_name(-1);
+    }
+  }
+  files_.erase(file);
+  replacements_.erase(replacement);
+  if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
+    return Fault::Code(kDiskFull);
+  }
+  return fault_from_errno(err, Missing::kPath);
 }
 
 Result<std::string> LinuxHost::current_directory(char drive) {
@@ -807,8 +984,13 @@ Fault LinuxHost::run_program(std::string_view path, std::string_view tail) {
 }
 
 void LinuxHost::flush_output() {
-  write_all(STDOUT_FILENO, output_);
+  stdout_lost_ = !write_all(STDOUT_FILENO, output_) || stdout_lost_;
   output_.clear();
+}
+
+bool LinuxHost::flush_stdout() {
+  flush_output();
+  return !stdout_lost_;
 }
 
 void LinuxHost::write_stdout(std::string_view bytes) {
@@ -817,14 +999,14 @@ void LinuxHost::write_stdout(std::string_view bytes) {
     if (terminal_) {
       terminal_->flush();
     }
-    write_all(STDOUT_FILENO, bytes);
+    stdout_lost_ = !write_all(STDOUT_FILENO, bytes) || stdout_lost_;
     return;
   }
   if (output_.size() + bytes.size() > kOutputBufferSize) {
     flush_output();
   }
   if (bytes.size() >= kOutputBufferSize) {
-    write_all(STDOUT_FILENO, bytes);
+    stdout_lost_ = !write_all(STDOUT_FILENO, bytes) || stdout_lost_;
     return;
   }
   output_.append(bytes);

@@ -3,6 +3,7 @@
 #include "host/memory_host.h"
 
 #include <algorithm>
+#include <array>
 
 #include "host/dos_names.h"
 
@@ -558,6 +559,7 @@ Fault MemoryHost::close(Handle h) {
     return Fault::Code(kInvalidHandle);
   }
   const std::string path = it->second.path;
+  drop_replacement(h);
   handles_.erase(it);
   if (auto f = injected(Call::kClose, path)) {
     return *f;
@@ -741,6 +743,143 @@ std::optional<std::uint8_t> MemoryHost::read_stdin_byte() {
     return std::nullopt;
   }
   return static_cast<std::uint8_t>(stdin_[stdin_pos_++]);
+}
+
+}  // namespace host
+
+namespace host {
+
+void MemoryHost::drop_replacement(Handle h) {
+  const auto r = replaces_.find(h);
+  const auto of = handles_.find(h);
+  if (r == replaces_.end() || of == handles_.end()) {
+    return;
+  }
+  replaces_.erase(r);
+  if (of->second.device) {
+    return;
+  }
+  const auto it = files_.find(of->second.path);
+  if (it != files_.end()) {
+    disk_free_ += it->second.bytes.size();
+    files_.erase(it);
+  }
+}
+
+Result<Attributes> MemoryHost::attributes(std::string_view path) {
+  const auto r = resolve_for(Call::kFind, path);
+  if (!r.ok()) {
+    return {{}, r.fault};
+  }
+  if (is_dir(r.value)) {
+    return {Attributes{true, false}, {}};
+  }
+  const bool device = is_null_device(last_component(r.value));
+  if (const Fault place = file_place(r.value, device); !place.ok()) {
+    return {{}, place};
+  }
+  if (device) {
+    return {};
+  }
+  const auto it = files_.find(r.value);
+  if (it == files_.end()) {
+    return {{}, Fault::Code(kFileNotFound)};
+  }
+  return {Attributes{false, it->second.read_only}, {}};
+}
+
+Result<Handle> MemoryHost::create_replacement(std::string_view path) {
+  const auto r = resolve_for(Call::kCreate, path);
+  if (!r.ok()) {
+    return {-1, r.fault};
+  }
+  const bool device = is_null_device(last_component(r.value));
+  if (const Fault place = file_place(r.value, device); !place.ok()) {
+    return {-1, place};
+  }
+  const Handle h = next_handle_++;
+  std::string pending = r.value;
+  if (!device) {
+    const auto it = files_.find(r.value);
+    if (it != files_.end() && it->second.read_only) {
+      return {-1, Fault::Code(kAccessDenied)};
+    }
+    if (it != files_.end() && held_open(r.value)) {
+      return {-1, Fault::Code(kSharingViolation)};
+    }
+    if (it == files_.end() && !dos_name_of(last_component(r.value))) {
+      return {-1, Fault::Code(kPathNotFound)};
+    }
+    if (write_protected_) {
+      return {-1, Fault::Crit(Critical::kWriteProtected)};
+    }
+    if (it == files_.end() && entries_free_ && *entries_free_ == 0) {
+      return {-1, Fault::Code(kDirectoryFull)};
+    }
+    pending = "?:" + std::to_string(h);
+    files_[pending] = FileData{};
+  }
+  handles_[h] = OpenFile{pending, 0, OpenMode::kWrite, device};
+  replaces_[h] = r.value;
+  return {h, {}};
+}
+
+Fault MemoryHost::copy_rest(Handle from, Handle to) {
+  if (!handles_.contains(from) || !handles_.contains(to)) {
+    return Fault::Code(kInvalidHandle);
+  }
+  std::array<std::uint8_t, 4096> buf{};
+  for (;;) {
+    const auto n = read(from, buf);
+    if (!n.ok() || n.value == 0) {
+      return n.fault;
+    }
+    const auto w = write(to, std::span(buf).first(n.value));
+    if (!w.ok()) {
+      return w.fault;
+    }
+    if (w.value < n.value) {
+      return Fault::Code(kDiskFull);
+    }
+  }
+}
+
+Fault MemoryHost::commit_replacement(Handle h) {
+  const auto it = handles_.find(h);
+  const auto r = replaces_.find(h);
+  if (it == handles_.end() || r == replaces_.end()) {
+    return Fault::Code(kInvalidHandle);
+  }
+  const std::string target = r->second;
+  if (it->second.device) {
+    replaces_.erase(r);
+    handles_.erase(it);
+    return {};
+  }
+  Fault fault = file_place(target, false);
+  const auto old = files_.find(target);
+  if (fault.ok()) {
+    if (auto f = injected(Call::kClose, target)) {
+      fault = *f;
+    }
+  }
+  if (fault.ok() && old == files_.end()) {
+    fault = take_entry();
+  }
+  if (!fault.ok()) {
+    drop_replacement(h);
+    handles_.erase(h);
+    return fault;
+  }
+  if (old != files_.end()) {
+    disk_free_ += old->second.bytes.size();
+  }
+  const std::string pending = it->second.path;
+  files_[target] = std::move(files_[pending]);
+  files_.erase(pending);
+  replaces_.erase(r);
+  handles_.erase(it);
+  return {};
 }
 
 }  // namespace host

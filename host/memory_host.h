@@ -189,6 +189,10 @@ class MemoryHost final : public Host {
   Fault delete_file(std::string_view path) override;
   Result<std::vector<std::string>> find_files(
       std::string_view pattern) override;
+  Result<Attributes> attributes(std::string_view path) override;
+  Result<Handle> create_replacement(std::string_view path) override;
+  Fault copy_rest(Handle from, Handle to) override;
+  Fault commit_replacement(Handle h) override;
   char current_drive() override { return 'C'; }
   Result<std::string> current_directory(char drive) override;
   Fault make_directory(std::string_view name) override;
@@ -205,6 +209,7 @@ class MemoryHost final : public Host {
   Screen& screen() override { return screen_; }
   bool stdout_is_console() override { return stdout_console_; }
   void write_stdout(std::string_view bytes) override { stdout_.append(bytes); }
+  bool flush_stdout() override { return true; }
   bool stdin_is_console() override { return stdin_console_; }
   std::optional<std::string> poll_key() override;
   std::optional<std::uint8_t> read_stdin_byte() override;
@@ -274,11 +279,16 @@ class MemoryHost final : public Host {
   [[nodiscard]] bool held_open(const std::string& full) const;
   // One more directory entry is used: directory full (82) when none is left.
   Fault take_entry();
+  // Throws away the bytes of a replacement that was not given its name.
+  void drop_replacement(Handle h);
 
   std::string tail_;
   std::map<std::string, FileData> files_;
   std::map<std::string, bool> dirs_;
   std::map<Handle, OpenFile> handles_;
+  // Replacements: the full name each is to take when complete. Its bytes
+  // wait under the handle's path, a name that no directory holds.
+  std::map<Handle, std::string> replaces_;
   Handle next_handle_ = 5;
   // The current directory of C: as the host holds it, without the drive.
   std::string cwd_;

@@ -1,28 +1,25 @@
-// COPY: the sources found by their DOS names, each copy written to a
-// temporary file beside its destination and renamed over it when whole.
+// COPY: the names made DOS names as the programs make them, the sources
+// found and opened through the host, each destination written as a
+// replacement that takes its name only when it is complete.
 #include "minicmd/copy_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
+#include <iterator>
 #include <optional>
-#include <system_error>
+#include <string_view>
+#include <utility>
 
 #include "host/dos_names.h"
-#include "host/dos_paths.h"
 
 namespace minicmd {
 
 namespace {
 
-// One destination file and what goes into it.
+// One destination file and what goes into it, all as DOS names.
 struct Job {
-  std::vector<std::string> sources;  // host paths, copied one after another
-  std::string destination;           // host path
+  std::vector<std::string> sources;  // copied one after another
+  std::string destination;
+  std::vector<std::string> shown;  // each source as a message names it
 };
 
 std::string count_line(std::size_t copied) {
@@ -32,299 +29,205 @@ std::string count_line(std::size_t copied) {
          " file(s) copied";
 }
 
-std::string reason(int error) { return std::generic_category().message(error); }
-
-bool is_directory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool has_wildcard(const std::string& name) {
-  return name.find_first_of("*?") != std::string::npos;
-}
-
-std::string last_entry(const std::string& path) {
-  return path.substr(path.rfind('/') + 1);
-}
-
-std::string directory_part(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
+// What a refusal means, in the words of a message.
+std::string reason(const host::Fault& f) {
+  switch (f.critical) {
+    case host::Critical::kNone:
+      break;
+    case host::Critical::kWriteProtected:
+      return "the disk is write-protected";
+    default:
+      return "the disk failed";
   }
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The host target of a DOS name, found as the programs find it; nothing
-// when a directory on the way is missing or the drive is unknown.
-std::optional<host::Target> locate(const std::string& name) {
-  auto t = host::locate(name);
-  if (!t.ok()) {
-    return std::nullopt;
+  switch (f.code) {
+    case host::kFileNotFound:
+      return "file not found";
+    case host::kPathNotFound:
+      return "path not found";
+    case host::kTooManyOpenFiles:
+      return "too many open files";
+    case host::kAccessDenied:
+      return "access denied";
+    case host::kInsufficientMemory:
+      return "not enough memory";
+    case host::kDiskFull:
+      return "the disk is full";
+    case host::kDirectoryFull:
+      return "the directory is full";
+    default:
+      return "error " + std::to_string(f.code);
   }
-  return t.value;
 }
 
-// The ordinary files of a directory whose 8.3 names match a DOS pattern
-// ("*.BAT"), in byte order of their host names.
-std::vector<std::string> matching_files(const std::string& dir,
-                                        const std::string& pattern) {
-  const auto names = host::directory_names(dir);
-  std::vector<std::string> out;
-  const std::string upper_pattern = host::upper_ascii(pattern);
-  for (const std::string& name : names.value) {
-    const auto dos = host::dos_name_of(name);
-    const std::string path = host::join_host(dir, name);
-    const auto st = host::stat_of(path);
-    if (dos && host::wildcard_match(upper_pattern, *dos) && st &&
-        S_ISREG(st->st_mode)) {
-      out.push_back(path);
+bool has_wildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+std::string last_component(const std::string& name) {
+  const auto cut = name.find_last_of("\\:");
+  return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+// The name of an entry of a directory named in DOS form.
+std::string in_directory(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir.back() == '\\' || dir.back() == ':') {
+    return dir + name;
+  }
+  return dir + "\\" + name;
+}
+
+// The files a source names: the matches of a pattern, in order of their
+// names and each once, or the one file of that name; nothing when there is
+// none.
+std::vector<std::string> find_sources(host::Host& h, const std::string& dos) {
+  if (!has_wildcard(last_component(dos))) {
+    const auto found = h.attributes(dos);
+    if (!found.ok() || found.value.directory) {
+      return {};
     }
+    return {dos};
   }
-  std::sort(out.begin(), out.end());
-  return out;
+  auto found = h.find_files(dos);
+  if (!found.ok()) {
+    return {};
+  }
+  std::vector<std::string>& names = found.value;
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
-// The host files a source names: the NUL device (an empty file), the
-// matches of a pattern, or the one ordinary file of that name; empty when
-// there is none.
-std::vector<std::string> find_sources(const std::string& source) {
-  const auto t = locate(source);
-  if (!t) {
-    return {};
-  }
-  if (host::is_null_device(t->component)) {
-    return {"/dev/null"};
-  }
-  if (has_wildcard(t->component)) {
-    return matching_files(t->dir, t->component);
-  }
-  if (!t->entry) {
-    return {};
-  }
-  const std::string path = t->host_path();
-  const auto st = host::stat_of(path);
-  if (!st || !S_ISREG(st->st_mode)) {
-    return {};
-  }
-  return {path};
-}
-
-// The temporary file a copy is written to, in the destination's directory
-// so that the rename over the destination cannot cross file systems. Its
-// name begins with a dot, which no DOS name can, so no program sees it. It
-// is removed when it goes unless `keep` is called after the rename.
-class TemporaryFile {
+// The handles a job holds, closed when it ends.
+class OpenHandles {
  public:
-  explicit TemporaryFile(const std::string& directory) {
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      path_ =
-          host::join_host(directory, ".minicmd." + std::to_string(::getpid()) +
-                                         "." + std::to_string(attempt));
-      fd_ =
-          ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ < 0 && errno != EEXIST) {
-        break;
-      }
+  explicit OpenHandles(host::Host& h) : host_(h) {}
+  OpenHandles(const OpenHandles&) = delete;
+  OpenHandles& operator=(const OpenHandles&) = delete;
+  ~OpenHandles() {
+    for (const host::Handle handle : handles_) {
+      (void)host_.close(handle);
     }
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-    if (!kept_) {
-      ::unlink(path_.c_str());
-    }
+  void add(host::Handle handle) { handles_.push_back(handle); }
+  // Forgets a handle that was closed another way.
+  void forget(host::Handle handle) {
+    handles_.erase(std::remove(handles_.begin(), handles_.end(), handle),
+                   handles_.end());
   }
-
-  [[nodiscard]] bool opened() const { return fd_ >= 0; }
-  [[nodiscard]] int fd() const { return fd_; }
-  [[nodiscard]] const std::string& path() const { return path_; }
-  // Closes the file; false (errno set) when the last writes failed.
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
+  [[nodiscard]] const std::vector<host::Handle>& all() const {
+    return handles_;
   }
-  void keep() { kept_ = true; }
 
  private:
-  std::string path_;
-  int fd_ = -1;
-  bool kept_ = false;
+  host::Host& host_;
+  std::vector<host::Handle> handles_;
 };
 
-bool write_all(int fd, const char* bytes, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, bytes, n);
-    if (w < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
+// Runs one job; the message of its failure, nothing when it succeeded.
+std::optional<std::string> run_job(host::Host& h, const Job& job,
+                                   const std::string& shown) {
+  // The sources are open before the destination is made, so that a
+  // destination that is one of them is known as a file copied onto itself.
+  OpenHandles sources(h);
+  for (std::size_t i = 0; i < job.sources.size(); ++i) {
+    const auto opened = h.open_file(job.sources[i], host::OpenMode::kRead);
+    if (!opened.ok()) {
+      return (opened.fault.code == host::kAccessDenied ? "Access denied - "
+                                                       : "File not found - ") +
+             job.shown[i];
     }
-    bytes += w;
-    n -= static_cast<std::size_t>(w);
+    sources.add(opened.value);
   }
-  return true;
-}
-
-// Copies the rest of one open file onto another with read and write, 64 KiB
-// at a time; false (errno set) when a read or a write fails.
-bool copy_by_reading(int in, int out) {
-  std::array<char, 65536> buffer{};
-  for (;;) {
-    const ssize_t r = ::read(in, buffer.data(), buffer.size());
-    if (r < 0 && errno == EINTR) {
-      continue;
-    }
-    if (r <= 0) {
-      return r == 0;
-    }
-    if (!write_all(out, buffer.data(), static_cast<std::size_t>(r))) {
-      return false;
-    }
-  }
-}
-
-// True for a refusal of copy_file_range that only means the kernel cannot
-// copy between these two files (other file systems, a device, an old
-// kernel): the bytes are then read and written instead.
-bool kernel_copy_unavailable(int error) {
-  return error == EXDEV || error == EINVAL || error == ENOSYS ||
-         error == EOPNOTSUPP || error == EBADF;
-}
-
-// Appends the bytes of one file. The kernel copies them from file to file
-// (copy_file_range), so they never pass through this process; where it
-// cannot, from the first byte it did not copy on, they are read and
-// written. False (errno set) when a read or a write fails.
-bool append_file(const std::string& source, int out) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    return false;
-  }
-  constexpr std::size_t kKernelCopyStep = std::size_t{1} << 30;
-  bool ok = true;
-  bool by_kernel = true;
-  while (by_kernel) {
-    const ssize_t n =
-        ::copy_file_range(in, nullptr, out, nullptr, kKernelCopyStep, 0);
-    if (n > 0) {
-      continue;
-    }
-    if (n == 0) {
-      break;  // the end of the source
-    }
-    if (errno == EINTR) {
-      continue;
-    }
-    by_kernel = false;
-    ok = kernel_copy_unavailable(errno) && copy_by_reading(in, out);
-  }
-  const int saved = errno;
-  ::close(in);
-  errno = saved;
-  return ok;
-}
-
-// Why a job must not start, leaving everything as it was; nothing when it
-// may.
-std::optional<std::string> refusal(const Job& job, const std::string& shown) {
-  struct stat dst {};
-  const bool exists = ::lstat(job.destination.c_str(), &dst) == 0;
-  for (const std::string& source : job.sources) {
-    struct stat src {};
-    if (::stat(source.c_str(), &src) != 0 ||
-        ::access(source.c_str(), R_OK) != 0) {
-      return "Access denied - " + last_entry(source);
-    }
-    if (exists && !S_ISLNK(dst.st_mode) && src.st_dev == dst.st_dev &&
-        src.st_ino == dst.st_ino) {
+  const auto made = h.create_replacement(job.destination);
+  if (!made.ok()) {
+    if (made.fault.code == host::kSharingViolation) {
       return "A file cannot be copied onto itself - " + shown;
     }
+    if (made.fault.code == host::kPathNotFound) {
+      return "Path not found - " + shown;
+    }
+    if (made.fault.code == host::kAccessDenied) {
+      return "Access denied - " + shown;
+    }
+    return "Cannot write " + shown + " (" + reason(made.fault) + ")";
   }
-  if (exists && S_ISDIR(dst.st_mode)) {
-    return "A directory cannot be replaced by a file - " + shown;
+  OpenHandles destination(h);
+  destination.add(made.value);
+  host::Fault fault;
+  for (const host::Handle source : sources.all()) {
+    fault = h.copy_rest(source, made.value);
+    if (!fault.ok()) {
+      break;
+    }
   }
-  if (exists && S_ISREG(dst.st_mode) &&
-      ::access(job.destination.c_str(), W_OK) != 0) {
-    return "Access denied - " + shown;
+  if (fault.ok()) {
+    destination.forget(made.value);
+    fault = h.commit_replacement(made.value);
+    if (fault.ok()) {
+      return std::nullopt;
+    }
   }
-  return std::nullopt;
-}
-
-// Runs one job; the message of its failure, nothing when it succeeded.
-std::optional<std::string> run_job(const Job& job, const std::string& shown) {
-  if (auto refused = refusal(job, shown)) {
-    return refused;
-  }
-  TemporaryFile temp(directory_part(job.destination));
-  bool ok = temp.opened();
-  for (std::size_t i = 0; ok && i < job.sources.size(); ++i) {
-    ok = append_file(job.sources[i], temp.fd());
-  }
-  ok = ok && temp.close();
-  ok = ok && ::rename(temp.path().c_str(), job.destination.c_str()) == 0;
-  if (ok) {
-    temp.keep();
-    return std::nullopt;
-  }
-  const int error = errno;
-  // An older destination must not pass for the copy that failed.
-  ::unlink(job.destination.c_str());
-  return "The copy to " + shown + " could not be finished (" + reason(error) +
+  // The new file is thrown away when its handle closes; an older
+  // destination must not pass for the copy that failed.
+  destination.forget(made.value);
+  (void)h.close(made.value);
+  (void)h.delete_file(job.destination);
+  return "The copy to " + shown + " could not be finished (" + reason(fault) +
          ")";
 }
 
 }  // namespace
 
-Outcome copy_command(const std::vector<std::string>& arguments) {
+Outcome copy_command(host::Host& h, const std::vector<std::string>& arguments) {
   if (arguments.empty() || arguments.size() > 2) {
     return {{"COPY takes a source and a destination"}, false};
   }
   const std::string& source = arguments[0];
   const std::string destination = arguments.size() == 2 ? arguments[1] : ".";
+  // Each name as the programs would look it up: its 8.3 DOS form.
+  const auto source_dos = host::dos_name_as_typed(source, true);
+  if (!source_dos) {
+    return {{"Invalid file name - " + source, count_line(0)}, false};
+  }
+  const auto destination_dos = host::dos_name_as_typed(destination);
+  if (!destination_dos) {
+    return {{"Invalid file name - " + destination, count_line(0)}, false};
+  }
 
-  const std::vector<std::string> sources = find_sources(source);
+  const std::vector<std::string> sources = find_sources(h, *source_dos);
   if (sources.empty()) {
     return {{"File not found - " + source, count_line(0)}, false};
   }
-  // The root has no last component: it is a directory like any other.
-  const auto parts = host::dos_components(destination);
-  const bool root = parts.ok() && parts.value.empty();
-  const auto target =
-      root ? std::optional<host::Target>(host::Target{"/", "", {}})
-           : locate(destination);
-  if (!target) {
+  const auto found = h.attributes(*destination_dos);
+  if (!found.ok() && found.fault.code != host::kFileNotFound) {
     return {{"Path not found - " + destination, count_line(0)}, false};
   }
-  if (host::is_null_device(target->component)) {
-    return {{count_line(1)}, true};  // nothing is kept
-  }
-  const std::string target_path = root ? "/" : target->host_path();
-  const bool into_directory = is_directory(target_path);
+  const bool into_directory = found.ok() && found.value.directory;
+  // A source named alone is shown as it was typed, a match by its name.
+  const auto shown_source = [&](const std::string& dos) {
+    return sources.size() == 1 && dos == *source_dos ? source : dos;
+  };
 
   std::vector<Job> jobs;
   if (into_directory) {
-    // Each file under its own name there.
+    // Each file under its own DOS name there.
     for (const std::string& s : sources) {
-      const std::string name = last_entry(s);
-      const auto found = host::find_entry(target_path, name);
-      jobs.push_back(
-          Job{{s}, host::join_host(target_path, found.value.value_or(name))});
+      jobs.push_back(Job{{s},
+                         in_directory(*destination_dos, last_component(s)),
+                         {shown_source(s)}});
     }
   } else {
-    jobs.push_back(Job{sources, target_path});
+    Job job{sources, *destination_dos, {}};
+    std::transform(sources.begin(), sources.end(),
+                   std::back_inserter(job.shown), shown_source);
+    jobs.push_back(std::move(job));
   }
 
   Outcome outcome;
   std::size_t copied = 0;
   for (const Job& job : jobs) {
     const std::string shown = into_directory ? job.destination : destination;
-    if (auto failure = run_job(job, shown)) {
+    if (auto failure = run_job(h, job, shown)) {
       outcome.messages.push_back(*failure);
     } else {
       ++copied;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
+
 namespace minicmd {
 
 // What a command has to say, line by line, and whether it did its work.
@@ -19,14 +21,18 @@ struct Outcome {
 // file joins the matching files in byte order of their names. The NUL
 // device as source is an empty file; as destination it keeps nothing.
 //
-// The copy is written to a temporary file beside the destination and then
-// renamed over it, so an existing destination is replaced (a symbolic link
-// itself, never the file it points to). A source that is missing, a file
-// copied onto itself or a destination that may not be written leaves
+// Every name is first made its 8.3 DOS form, as the programs make the names
+// they are given, and then found through the host, so that a name means the
+// same file here as in the programs; a name the rules refuse is an error.
+// A new file gets the DOS name. Each copy is a replacement (see
+// `Host::create_replacement`): an existing destination is replaced whole (a
+// symbolic link itself, never the file it points to), and a directory, a
+// device or a read-only file is never replaced. A source that is missing, a
+// file copied onto itself or a destination that may not be written leaves
 // everything as it was; a copy that cannot be finished (a full disk, a
 // failed read) leaves no destination at all, so a partial copy is never
 // taken for a whole one.
-Outcome copy_command(const std::vector<std::string>& arguments);
+Outcome copy_command(host::Host& h, const std::vector<std::string>& arguments);
 
 }  // namespace minicmd
 

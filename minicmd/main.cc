@@ -1,16 +1,15 @@
 // The stand-in command interpreter: started as "minicmd /C <command>", it
 // runs one command with its messages on standard output, in a file (">",
 // ">>") or on the NUL device, and ends with 0 when the command succeeded
-// and its messages were written, 1 otherwise.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
+// and its messages were written, 1 otherwise (a pipe no longer read gives
+// 1, not the end by a signal: the host ignores SIGPIPE). Everything it does
+// on the system goes through the host.
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "host/dos_names.h"
-#include "host/dos_paths.h"
+#include "host/host.h"
 #include "host/linux_host.h"
 #include "minicmd/command_line.h"
 #include "minicmd/copy_command.h"
@@ -19,96 +18,102 @@ namespace {
 
 using minicmd::Outcome;
 
-// Where messages go: a descriptor, or nowhere for the NUL device. Lines end
-// in carriage return and line feed, as the programs' own output does.
+// Where messages go: standard output, or a file opened through the host.
+// Lines end in carriage return and line feed, as the programs' own output
+// does.
 class Messages {
  public:
-  explicit Messages(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  explicit Messages(host::Host& h, std::optional<host::Handle> file = {})
+      : host_(h), file_(file) {}
   Messages(const Messages&) = delete;
   Messages& operator=(const Messages&) = delete;
   ~Messages() {
-    if (owned_ && fd_ >= 0) {
-      ::close(fd_);
+    if (file_) {
+      (void)host_.close(*file_);
     }
   }
-  // False when the line could not be written (a closed pipe, a full disk).
+  // False when the line could not be written (a full disk); on standard
+  // output that shows only in `written`.
   [[nodiscard]] bool line(const std::string& text) const {
-    if (fd_ < 0) {
+    const std::string bytes = text + "\r\n";
+    if (!file_) {
+      host_.write_stdout(bytes);
       return true;
     }
-    const std::string bytes = text + "\r\n";
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t w = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (w <= 0) {
-        return false;
-      }
-      done += static_cast<std::size_t>(w);
-    }
-    return true;
+    const auto w = host_.write(
+        *file_,
+        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    return w.ok() && w.value == bytes.size();
   }
+  // False when standard output did not take every line.
+  [[nodiscard]] bool written() const { return file_ || host_.flush_stdout(); }
 
  private:
-  int fd_;
-  bool owned_;
+  host::Host& host_;
+  std::optional<host::Handle> file_;
 };
 
-// The descriptor a redirection names: none for NUL, -2 when it cannot be
-// opened.
-int open_redirection(const minicmd::Redirection& r) {
-  const auto target = host::locate(r.target);
-  if (!target.ok()) {
-    return -2;
+// The handle a redirection names, found and made as the programs do;
+// nothing when it cannot be opened.
+std::optional<host::Handle> open_redirection(host::Host& h,
+                                             const minicmd::Redirection& r) {
+  const auto name = host::dos_name_as_typed(r.target);
+  if (!name) {
+    return std::nullopt;
   }
-  if (host::is_null_device(target.value.component)) {
-    return -1;
+  const auto opened =
+      r.append ? h.open_or_create_file(*name) : h.create_file(*name);
+  if (!opened.ok()) {
+    return std::nullopt;
   }
-  const std::string path = target.value.host_path();
-  const int flags =
-      O_WRONLY | O_CREAT | O_CLOEXEC | (r.append ? O_APPEND : O_TRUNC);
-  const int fd = ::open(path.c_str(), flags, 0666);
-  return fd < 0 ? -2 : fd;
+  if (r.append && !h.append_writes(opened.value).ok()) {
+    (void)h.close(opened.value);
+    return std::nullopt;
+  }
+  return opened.value;
 }
 
-Outcome run(const minicmd::CommandLine& line) {
+Outcome run(host::Host& h, const minicmd::CommandLine& line) {
   if (line.verb.empty()) {
     return {{}, true};
   }
   if (line.verb == "COPY") {
-    return minicmd::copy_command(line.arguments);
+    return minicmd::copy_command(h, line.arguments);
   }
   return {{"Unknown command - " + line.verb}, false};
+}
+
+// The run of one command line; true when the command succeeded.
+bool interpret(host::Host& h) {
+  const Messages console(h);
+  const minicmd::Parsed parsed = minicmd::parse_tail(h.command_tail());
+  if (!parsed.line) {
+    (void)console.line(parsed.error);
+    return false;
+  }
+  const minicmd::CommandLine& line = *parsed.line;
+  std::optional<Messages> redirected;
+  if (line.output) {
+    const auto file = open_redirection(h, *line.output);
+    if (!file) {
+      (void)console.line("Messages cannot be written to - " +
+                         line.output->target);
+      return false;
+    }
+    redirected.emplace(h, file);
+  }
+  const Messages& out = redirected ? *redirected : console;
+  const Outcome outcome = run(h, line);
+  bool written = true;
+  for (const std::string& message : outcome.messages) {
+    written = out.line(message) && written;
+  }
+  return outcome.succeeded && out.written() && written;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A closed output pipe is a failed write, reported by the status, not a
-  // signal that ends the interpreter.
-  std::signal(SIGPIPE, SIG_IGN);
-  const Messages console(STDOUT_FILENO, false);
-  const minicmd::Parsed parsed =
-      minicmd::parse_tail(host::tail_of_arguments(argc, argv));
-  if (!parsed.line) {
-    (void)console.line(parsed.error);
-    return 1;
-  }
-  const minicmd::CommandLine& line = *parsed.line;
-  std::optional<Messages> redirected;
-  if (line.output) {
-    const int fd = open_redirection(*line.output);
-    if (fd == -2) {
-      (void)console.line("Messages cannot be written to - " +
-                         line.output->target);
-      return 1;
-    }
-    redirected.emplace(fd, true);
-  }
-  const Messages& out = redirected ? *redirected : console;
-  const Outcome outcome = run(line);
-  bool written = true;
-  for (const std::string& message : outcome.messages) {
-    written = out.line(message) && written;
-  }
-  return outcome.succeeded && written ? 0 : 1;
+  const std::unique_ptr<host::Host> h = host::make_linux_host(argc, argv);
+  return interpret(*h) ? 0 : 1;
 }

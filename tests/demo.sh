@@ -70,7 +70,7 @@ demo_txtswap() {
   show txtswap login.bat old
   printf '\n$ ls   (the copy stays behind after a failure)\n'
   ls
-  rm -f '~txtswap.tmp'
+  rm -f '~TXTSWAP.TMP'
   printf '\n$ txtswap   (the help screen; one key from standard input)\n'
   printf 'k' | "$bin/txtswap" | cat
 }

@@ -36,7 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCopy = "~txtswap.tmp";
+const std::string kCopy = "~TXTSWAP.TMP";
 constexpr std::uintmax_t kGigabyte = 1ULL << 30U;
 
 using e2e::entries;

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCopy = "~txtswap.tmp";
+const std::string kCopy = "~TXTSWAP.TMP";
 const std::string kText = "one\r\ntwo\r\nthree\r\n";
 
 // Runs a built program in a directory with the stand-in interpreter beside
@@ -219,9 +219,9 @@ void every_program_works(const fs::path& cwd) {
   r = run_program(cwd, "minicmd", {"/C", "COPY", "t.txt", "u.txt"});
   EXPECT_EQ(r.out, "        1 file(s) copied\r\n");
   EXPECT_EQ(names(cwd),
-            (std::set<std::string>{"DAYDIR.LOG", "t.txt", "u.txt"}));
+            (std::set<std::string>{"DAYDIR.LOG", "U.TXT", "t.txt"}));
   EXPECT_EQ(lines_of(read_file(cwd / "DAYDIR.LOG")).size(), 4U);
-  EXPECT_EQ(read_file(cwd / "u.txt"), "one\r\n2\r\nthree\r\n");
+  EXPECT_EQ(read_file(cwd / "U.TXT"), "one\r\n2\r\nthree\r\n");
 }
 
 // Directory names with blanks, with a byte above 127, without any 8.3 form,

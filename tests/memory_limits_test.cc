@@ -121,7 +121,7 @@ TEST(MemoryLimits, TxtswapReportsAndKeepsTheText) {
   const std::string before = lines("alpha", 8000);
   const std::string after = lines("OMEGA", 8000);
   const fs::path target = dir.path() / "T.TXT";
-  const fs::path copy = dir.path() / "~txtswap.tmp";
+  const fs::path copy = dir.path() / "~TXTSWAP.TMP";
   step_limits(
       dir.path(), "txtswap", {"T.TXT", "ALPHA", "OMEGA"}, "",
       [&] {

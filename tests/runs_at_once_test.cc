@@ -148,7 +148,7 @@ TEST_F(RunsAtOnce, TxtswapRunsInOneDirectoryEachRewriteTheirOwnFile) {
       EXPECT_EQ(s.out, "");
     }
     EXPECT_EQ(read_file(work() / "ONE.TXT"), text_of(0, "NEW"));
-    EXPECT_FALSE(fs::exists(work() / "~txtswap.tmp")) << round;
+    EXPECT_FALSE(fs::exists(work() / "~TXTSWAP.TMP")) << round;
     fs::remove(work() / "ONE.TXT");
   }
 }
