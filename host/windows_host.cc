@@ -323,6 +323,10 @@ class WindowsHost final : public Host {
   Fault delete_file(std::string_view path) override;
   Result<std::vector<std::string>> find_files(
       std::string_view pattern) override;
+  Result<Attributes> attributes(std::string_view path) override;
+  Result<Handle> create_replacement(std::string_view path) override;
+  Fault copy_rest(Handle from, Handle to) override;
+  Fault commit_replacement(Handle h) override;
 
   char current_drive() override;
   Result<std::string> current_directory(char drive) override;
@@ -344,6 +348,10 @@ class WindowsHost final : public Host {
   }
   bool stdout_is_console() override { return stdout_console_; }
   void write_stdout(std::string_view bytes) override;
+  bool flush_stdout() override {
+    flush_output();
+    return true;
+  }
   bool stdin_is_console() override { return stdin_console_; }
   std::optional<std::string> poll_key() override;
   std::optional<std::uint8_t> read_stdin_byte() override;
@@ -386,6 +394,13 @@ class WindowsHost final : public Host {
     bool appending = false;  // writes land at the end of the file
   };
   std::map<Handle, OpenFile> files_;
+  // Replacements: the hidden file each is written to and the name it is to
+  // take (both empty for the NUL device).
+  struct Replacement {
+    std::wstring hidden;
+    std::wstring name;
+  };
+  std::map<Handle, Replacement> replacements_;
   Handle next_handle_ = 5;
   HANDLE stdout_;
   HANDLE stdin_;
@@ -693,7 +708,126 @@ Fault WindowsHost::close(Handle h) {
   const bool device = is_device(h);
   const DWORD error = it->second.handle.close();
   files_.erase(it);
+  // A replacement not given its name is thrown away.
+  if (const auto r = replacements_.find(h); r != replacements_.end()) {
+    if (!r->second.hidden.empty()) {
+      ::DeleteFileW(r->second.hidden.c_str());
+    }
+    replacements_.erase(r);
+  }
   return fault_from_win32(error, device);
+}
+
+Result<Attributes> WindowsHost::attributes(std::string_view path) {
+  if (const Fault f = name_fault(path); !f.ok()) {
+    return {{}, f};
+  }
+  if (is_null_device(last_component(path))) {
+    return {};
+  }
+  const DWORD a = ::GetFileAttributesW(wide(path).c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) {
+    return {{}, fault_from_win32(::GetLastError())};
+  }
+  const bool directory = (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return {
+      Attributes{directory, !directory && (a & FILE_ATTRIBUTE_READONLY) != 0},
+      {}};
+}
+
+Result<Handle> WindowsHost::create_replacement(std::string_view path) {
+  if (const Fault f = name_fault(path); !f.ok()) {
+    return {-1, f};
+  }
+  if (is_null_device(last_component(path))) {
+    const auto h = create_file(path);
+    if (h.ok()) {
+      replacements_[h.value] = Replacement{};
+    }
+    return h;
+  }
+  const std::wstring name = wide(path);
+  const DWORD a = ::GetFileAttributesW(name.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {-1, Fault::Code(kAccessDenied)};
+  }
+  if (const Fault f = write_fault(name); !f.ok()) {
+    return {-1, f.code == kAccessDenied && a != INVALID_FILE_ATTRIBUTES &&
+                        (a & FILE_ATTRIBUTE_READONLY) == 0
+                    ? Fault::Code(kSharingViolation)
+                    : f};
+  }
+  // The bytes go to a hidden file beside the name, moved over it when
+  // complete.
+  const std::wstring dir = name.substr(0, name.find_last_of(L"\\/:") + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring hidden = dir + L"~RPL" +
+                                std::to_wstring(::GetCurrentProcessId()) +
+                                L"." + std::to_wstring(attempt);
+    OwnedHandle h(::CreateFileW(
+        hidden.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr));
+    if (h.valid()) {
+      const auto made = adopt(std::move(h), OpenMode::kWrite);
+      if (made.ok()) {
+        replacements_[made.value] = Replacement{hidden, name};
+      }
+      return made;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      return {-1, fault_from_win32(error)};
+    }
+  }
+  return {-1, Fault::Code(kAccessDenied)};
+}
+
+Fault WindowsHost::copy_rest(Handle from, Handle to) {
+  if (handle_of(from) == INVALID_HANDLE_VALUE ||
+      handle_of(to) == INVALID_HANDLE_VALUE) {
+    return Fault::Code(kInvalidHandle);
+  }
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
+  for (;;) {
+    const auto n = read(from, buffer);
+    if (!n.ok() || n.value == 0) {
+      return n.fault;
+    }
+    const auto w = write(to, std::span(buffer).first(n.value));
+    if (!w.ok()) {
+      return w.fault;
+    }
+    if (w.value < n.value) {
+      return Fault::Code(kDiskFull);
+    }
+  }
+}
+
+Fault WindowsHost::commit_replacement(Handle h) {
+  const auto r = replacements_.find(h);
+  if (r == replacements_.end()) {
+    return Fault::Code(kInvalidHandle);
+  }
+  const Replacement replacement = r->second;
+  replacements_.erase(r);
+  const auto it = files_.find(h);
+  const DWORD closed = it == files_.end() ? 0 : it->second.handle.close();
+  if (it != files_.end()) {
+    files_.erase(it);
+  }
+  if (replacement.hidden.empty()) {
+    return fault_from_win32(closed);
+  }
+  if (closed == 0 &&
+      ::MoveFileExW(replacement.hidden.c_str(), replacement.name.c_str(),
+                    MOVEFILE_REPLACE_EXISTING) != 0) {
+    // The moved file keeps the hidden file's attributes: made ordinary.
+    ::SetFileAttributesW(replacement.name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return {};
+  }
+  const DWORD error = closed != 0 ? closed : ::GetLastError();
+  ::DeleteFileW(replacement.hidden.c_str());
+  return fault_from_win32(error);
 }
 
 bool WindowsHost::is_device(Handle h) {
