@@ -271,6 +271,118 @@ TEST_P(HostContract, RefusalsOfOpenOrCreate) {
   EXPECT_EQ(world().bytes_of("RO.TXT"), "keep");
 }
 
+// ------------------------------------------- files replaced as a whole
+
+TEST_P(HostContract, AReplacementTakesTheNameOnlyWhenComplete) {
+  world().plant_file("A.TXT", "old");
+  const auto h = host().create_replacement(full("A.TXT"));
+  ASSERT_TRUE(h.ok());
+  EXPECT_EQ(host().write(h.value, as_bytes("new text")).value, 8U);
+  EXPECT_EQ(world().bytes_of("A.TXT"), "old");
+  EXPECT_EQ(read_all(full("A.TXT")).value, "old");
+  EXPECT_TRUE(host().commit_replacement(h.value).ok());
+  EXPECT_EQ(world().bytes_of("A.TXT"), "new text");
+  EXPECT_EQ(shown(host().close(h.value)), code(kInvalidHandle));
+  // A new name is made under its DOS name; closed instead of named, the
+  // file is thrown away.
+  const auto thrown = host().create_replacement(full("B.TXT"));
+  ASSERT_TRUE(thrown.ok());
+  EXPECT_EQ(host().write(thrown.value, as_bytes("gone")).value, 4U);
+  EXPECT_TRUE(host().close(thrown.value).ok());
+  const auto made = host().create_replacement(full("C.TXT"));
+  ASSERT_TRUE(made.ok());
+  EXPECT_TRUE(host().commit_replacement(made.value).ok());
+  EXPECT_EQ(world().names_in(""), (std::vector<std::string>{"A.TXT", "C.TXT"}));
+  EXPECT_EQ(world().bytes_of("C.TXT"), "");
+  // The NUL device keeps nothing.
+  const auto nul = host().create_replacement(full("NUL"));
+  ASSERT_TRUE(nul.ok());
+  EXPECT_EQ(host().write(nul.value, as_bytes("x")).value, 1U);
+  EXPECT_TRUE(host().commit_replacement(nul.value).ok());
+  EXPECT_EQ(world().names_in(""), (std::vector<std::string>{"A.TXT", "C.TXT"}));
+}
+
+TEST_P(HostContract, RefusalsOfReplacing) {
+  world().plant_file("RO.TXT", "keep");
+  world().make_read_only("RO.TXT");
+  world().plant_file("OPEN.TXT", "read");
+  world().plant_directory("SUB");
+  const auto reading = host().open_file(full("OPEN.TXT"), OpenMode::kRead);
+  ASSERT_TRUE(reading.ok());
+  const struct {
+    std::string name;
+    std::string fault;
+  } cases[] = {
+      {full("NODIR\\A.TXT"), code(kPathNotFound)},
+      {full("SUB"), code(kAccessDenied)},
+      {full("RO.TXT"), code(kAccessDenied)},
+      {full("OPEN.TXT"), code(kSharingViolation)},
+      {"D:\\A.TXT", kUnknownUnit},
+  };
+  for (const auto& c : cases) {
+    const auto h = host().create_replacement(c.name);
+    EXPECT_EQ(shown(h.fault), c.fault) << c.name;
+    if (h.ok()) {
+      host().close(h.value);
+    }
+  }
+  host().close(reading.value);
+  EXPECT_EQ(world().bytes_of("RO.TXT"), "keep");
+  EXPECT_EQ(world().bytes_of("OPEN.TXT"), "read");
+  EXPECT_EQ(world().names_in(""),
+            (std::vector<std::string>{"OPEN.TXT", "RO.TXT", "SUB"}));
+  EXPECT_EQ(shown(host().commit_replacement(reading.value)),
+            code(kInvalidHandle));
+}
+
+TEST_P(HostContract, CopyRestCopiesFromThePositionToTheEnd) {
+  world().plant_file("SRC.TXT", "0123456789");
+  world().plant_file("TWO.TXT", "ab");
+  const auto src = host().open_file(full("SRC.TXT"), OpenMode::kRead);
+  const auto two = host().open_file(full("TWO.TXT"), OpenMode::kRead);
+  ASSERT_TRUE(src.ok() && two.ok());
+  ASSERT_TRUE(host().seek(src.value, 3, Whence::kStart).ok());
+  const auto h = host().create_replacement(full("DST.TXT"));
+  ASSERT_TRUE(h.ok());
+  EXPECT_TRUE(host().copy_rest(src.value, h.value).ok());
+  EXPECT_TRUE(host().copy_rest(two.value, h.value).ok());
+  EXPECT_TRUE(host().copy_rest(src.value, h.value).ok());  // nothing left
+  EXPECT_EQ(host().seek(src.value, 0, Whence::kCurrent).value, 10);
+  EXPECT_TRUE(host().commit_replacement(h.value).ok());
+  host().close(src.value);
+  host().close(two.value);
+  EXPECT_EQ(world().bytes_of("DST.TXT"), "3456789ab");
+  EXPECT_EQ(shown(host().copy_rest(src.value, h.value)), code(kInvalidHandle));
+}
+
+TEST_P(HostContract, AttributesTellFilesFromDirectories) {
+  world().plant_file("A.TXT", "");
+  world().plant_file("RO.TXT", "");
+  world().make_read_only("RO.TXT");
+  world().plant_directory("SUB");
+  const struct {
+    std::string name;
+    std::string fault;
+    bool directory;
+    bool read_only;
+  } cases[] = {
+      {full("A.TXT"), "ok", false, false},
+      {full("RO.TXT"), "ok", false, true},
+      {full("SUB"), "ok", true, false},
+      {full(""), "ok", true, false},
+      {"C:\\", "ok", true, false},
+      {full("NUL"), "ok", false, false},
+      {full("B.TXT"), code(kFileNotFound), false, false},
+      {full("NODIR\\A.TXT"), code(kPathNotFound), false, false},
+  };
+  for (const auto& c : cases) {
+    const auto a = host().attributes(c.name);
+    EXPECT_EQ(shown(a.fault), c.fault) << c.name;
+    EXPECT_EQ(a.value.directory, c.directory) << c.name;
+    EXPECT_EQ(a.value.read_only, c.read_only) << c.name;
+  }
+}
+
 TEST_P(HostContract, AppendedWritesLandAtTheEndWhereverTheHandleStood) {
   world().plant_file("LOG.TXT", "one\r\n");
   const auto h = host().open_or_create_file(full("LOG.TXT"));
@@ -588,6 +700,23 @@ TEST_P(HostMediumContract, AFullDiskIsAShortWriteWithoutAFault) {
   EXPECT_EQ(world().bytes_of("SMALL\\BIG.DAT")->size(), first.value);
 }
 
+TEST_P(HostMediumContract, ACopyThatFillsTheDiskIsADiskFull) {
+  if (!world().small_disk("SMALL", std::size_t{64} * 1024)) {
+    GTEST_SKIP() << world().why_not();
+  }
+  world().plant_file("BIG.DAT", std::string(std::size_t{256} * 1024, 'x'));
+  world().plant_file("SMALL\\OLD.DAT", "old");
+  const auto src = host().open_file(full("BIG.DAT"), OpenMode::kRead);
+  ASSERT_TRUE(src.ok());
+  const auto h = host().create_replacement(full("SMALL\\OLD.DAT"));
+  ASSERT_TRUE(h.ok());
+  EXPECT_EQ(shown(host().copy_rest(src.value, h.value)), code(kDiskFull));
+  EXPECT_TRUE(host().close(h.value).ok());
+  host().close(src.value);
+  EXPECT_EQ(world().bytes_of("SMALL\\OLD.DAT"), "old");
+  EXPECT_EQ(world().names_in("SMALL"), std::vector<std::string>{"OLD.DAT"});
+}
+
 TEST_P(HostMediumContract, ACreationWithoutRoomForTheEntryIsADirectoryFull) {
   if (!world().few_entries("FEW", 2)) {
     GTEST_SKIP() << world().why_not();
@@ -617,6 +746,10 @@ TEST_P(HostMediumContract, AWriteProtectedDiskIsReadButNeverChanged) {
             kWriteProtected);
   EXPECT_EQ(shown(host().delete_file(full("RO\\A.TXT"))), kWriteProtected);
   EXPECT_EQ(shown(host().make_directory(full("RO\\NEW"))), kWriteProtected);
+  EXPECT_EQ(shown(host().create_replacement(full("RO\\A.TXT")).fault),
+            kWriteProtected);
+  EXPECT_EQ(shown(host().create_replacement(full("RO\\NEW.TXT")).fault),
+            kWriteProtected);
   // Refusals that need no change of the disk stay what they are.
   EXPECT_EQ(shown(host().open_file(full("RO\\NO.TXT"), OpenMode::kWrite).fault),
             code(kFileNotFound));
