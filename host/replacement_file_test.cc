@@ -22,6 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 
 class ReplacementFileTest : public ::testing::Test {
+ public:
+  ReplacementFileTest(const ReplacementFileTest&) = delete;
+  ReplacementFileTest& operator=(const ReplacementFileTest&) = delete;
+
  protected:
   ReplacementFileTest() {
     std::string templ = (fs::temp_directory_path() / "rfXXXXXX").string();
@@ -29,8 +33,6 @@ class ReplacementFileTest : public ::testing::Test {
       dir_ = templ;
     }
   }
-  ReplacementFileTest(const ReplacementFileTest&) = delete;
-  ReplacementFileTest& operator=(const ReplacementFileTest&) = delete;
   ~ReplacementFileTest() override {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);

@@ -130,7 +130,8 @@ class VanishedDirectory : public ::testing::Test {
 
 // A relative name in a removed directory names nothing: no program makes,
 // removes or replaces anything at the root, and each says so in its own
-// words. The lasting-directory file stays empty.
+// words (ROWPICK by saying nothing). A name given in full from the root is
+// found as always. The lasting-directory file stays empty.
 TEST_F(VanishedDirectory, NothingHappensAtTheRoot) {
   // The clock's library comes in ahead of a sanitizer build's runtime.
   const std::string faked =
@@ -149,6 +150,9 @@ TEST_F(VanishedDirectory, NothingHappensAtTheRoot) {
        "Device Unavailable\r\nError 68:   0\r\n"},
       {"env -u COMSPEC /prog/txtswap '\\data\\t.txt' /REMBLANK",
        "Device Unavailable\r\nError 68:   0\r\n"},
+      {"/prog/rowpick t.txt 1", ""},
+      {"/prog/rowpick '\\data\\t.txt' 1",
+       "-1 \r\n 0 \r\n 1 one\r\n 2 two\r\n 3 \r\n"},
       {"/prog/minicmd /C 'COPY \\data\\t.txt ~txtswap.tmp'; echo status $?",
        "Path not found - ~txtswap.tmp\r\n        0 file(s) copied\r\n"
        "status 1\n"},
