@@ -173,7 +173,8 @@ TEST_F(Files, PassedLinesAreWrittenAsReadingAndWritingEachWould) {
 TEST_F(Files, NoLineIsSkippedWhenReadingCouldFail) {
   host_.add_file(kFile, "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH\r\n");
   open_input("A.TXT", 1);
-  const std::size_t spare = 6 * 255;  // five lines in the window and one more
+  // Five lines in the window and one more.
+  const std::size_t spare = std::size_t{6} * 255;
   const Text first(std::string(kMaxText, 'h'));
   Text second(
       std::string(kTextStoreCapacity - text_store_used() - spare + 1, 'h'));

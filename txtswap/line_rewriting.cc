@@ -84,7 +84,7 @@ class Candidates {
         none_(first_.never || second_.never) {}
 
   // The first candidate at or after from, kNone when there is none.
-  std::size_t next(std::size_t from) const {
+  [[nodiscard]] std::size_t next(std::size_t from) const {
     if (none_ || from > last_) {
       return kNone;
     }
