@@ -73,10 +73,11 @@ std::string interpreter_path() {
 }
 
 // Before the child: the cursor shown where the library has it, and what
-// was drawn made visible, so that the child's output follows it.
+// was drawn made visible, so that the child's output follows it. A console
+// not placed yet has shown nothing: the cursor is where the screen has it.
 void hand_over_screen() {
   const Console& c = runtime().console;
-  if (c.redirected) {
+  if (c.redirected || !c.placed) {
     return;
   }
   host::Screen& s = the_host().screen();
@@ -86,10 +87,12 @@ void hand_over_screen() {
 
 // After the child: the cursor it left becomes the console's position; one
 // below the text area starts a new line, so that later output scrolls the
-// text area rather than writing on the last row.
+// text area rather than writing on the last row. A console not placed yet
+// reads that position when it is first used, as it would now: a run that
+// shows nothing asks the screen nothing.
 void take_back_screen() {
   Console& c = runtime().console;
-  if (c.redirected) {
+  if (c.redirected || !c.placed) {
     return;
   }
   const host::Position at = the_host().screen().cursor();

@@ -1014,7 +1014,8 @@ void LinuxHost::write_stdout(std::string_view bytes) {
 
 Terminal& LinuxHost::terminal() {
   if (!terminal_) {
-    terminal_ = std::make_unique<Terminal>(STDOUT_FILENO, keyboard());
+    terminal_ = std::make_unique<Terminal>(STDOUT_FILENO,
+                                           [this] { return keyboard(); });
   }
   return *terminal_;
 }

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/cp437.h"
 #include "host/terminal_codes.h"
@@ -63,7 +64,7 @@ void append_number(std::string& out, int n) {
 
 struct Terminal::State {
   int out_fd = -1;
-  Keyboard* keyboard = nullptr;
+  std::function<Keyboard*()> keyboard;
   bool utf8 = false;
   int term_rows = kModelRows;
   int term_columns = kModelColumns;
@@ -80,6 +81,7 @@ struct Terminal::State {
   bool cursor_hidden = false;
   bool cursor_moved = false;
   bool touched = false;              // anything ever written
+  bool guarded = false;              // signals leave the terminal sane
   bool fresh_lines_pending = false;  // the cursor was not known at start
   bool scroll_pending = false;       // it stood on the last row
   Position shown{1, 1};
@@ -91,6 +93,10 @@ struct Terminal::State {
   }
 
   void begin_output() {
+    if (!guarded) {
+      terminal_signals::install(out_fd);  // from the first thing drawn on
+      guarded = true;
+    }
     touched = true;
     if (continued != terminal_signals::continued_count()) {
       // Stopped and continued: the terminal's cursor and colours may have
@@ -181,11 +187,11 @@ struct Terminal::State {
   }
 };
 
-Terminal::Terminal(int out_fd, Keyboard* keyboard)
+Terminal::Terminal(int out_fd, std::function<Keyboard*()> keyboard)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.out_fd = out_fd;
-  s.keyboard = keyboard;
+  s.keyboard = std::move(keyboard);
   s.utf8 = cp437::locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
                                  std::getenv("LANG"));
   s.continued = terminal_signals::continued_count();
@@ -196,7 +202,6 @@ Terminal::Terminal(int out_fd, Keyboard* keyboard)
   }
   s.columns = std::min(s.term_columns, kModelColumns);
   s.offset = s.term_rows - kModelRows;
-  terminal_signals::install(out_fd);
 }
 
 Terminal::~Terminal() { restore(); }
@@ -209,9 +214,9 @@ Position Terminal::cursor() {
   State& s = *state_;
   flush();
   std::optional<Position> report;
-  if (s.keyboard != nullptr) {
-    s.keyboard->hush();
-    report = s.keyboard->ask_cursor(s.out_fd);
+  if (Keyboard* k = s.keyboard ? s.keyboard() : nullptr; k != nullptr) {
+    k->hush();
+    report = k->ask_cursor(s.out_fd);
   }
   if (!report) {
     // Where the cursor is cannot be known: two fresh lines at the bottom,

@@ -4,6 +4,7 @@
 #ifndef HOST_TERMINAL_H_
 #define HOST_TERMINAL_H_
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,13 +16,14 @@ namespace host {
 
 class Terminal final : public Screen {
  public:
-  // out_fd is the terminal's output; `keyboard` its keyboard, through which
-  // the cursor question is answered (none: it is not asked). Nothing is
-  // written until the screen is used. SIGINT, SIGTERM, SIGHUP and SIGQUIT
+  // out_fd is the terminal's output; `keyboard` gives its keyboard, through
+  // which the cursor question is answered (none: it is not asked), when the
+  // question is first asked. Nothing is written, and no signal handled,
+  // until the screen is used. SIGINT, SIGTERM, SIGHUP and SIGQUIT
   // leave the terminal sane and then end the process as they would have (a
   // signal ignored at start stays ignored); Ctrl-Z leaves it sane while
   // the program is stopped.
-  Terminal(int out_fd, Keyboard* keyboard);
+  Terminal(int out_fd, std::function<Keyboard*()> keyboard);
   ~Terminal() override;
 
   // 80, or the terminal's width when it is narrower; always 25 rows.

@@ -251,4 +251,24 @@ TEST(TerminalOfNoKind, TermDumbOrUnsetGetsTheStreamForm) {
   }
 }
 
+// TXTSWAP's ordinary run shows nothing: on a terminal it writes nothing,
+// so asks nothing whose answer could reach the shell, before or after the
+// interpreter it starts.
+TEST(TerminalOfNoKind, ARunThatShowsNothingWritesNothingToTheTerminal) {
+  if (e2e::wrapped()) {
+    GTEST_SKIP() << "script starts the program, without the wrapper";
+  }
+  const e2e::Scratch dir;
+  dir.write("login.bat", "NET USE F: \\\\OLD\\APPS\r\n");
+  e2e::RunOptions options;
+  options.cwd = dir.path();
+  options.env["TERM"] = "xterm";
+  const e2e::Run r = e2e::run(
+      "script",
+      {"-qec", e2e::program("txtswap") + " login.bat old new", "/dev/null"},
+      options);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(dir.read("login.bat"), "NET USE F: \\\\NEW\\APPS\r\n");
+}
+
 }  // namespace
