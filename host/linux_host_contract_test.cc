@@ -97,7 +97,9 @@ class LinuxWorld final : public ContractWorld {
       return false;
     }
     plant_file(name + "\\" + file, bytes);
-    return ::mount(nullptr, path(name).c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
+    // Source and type are not used by a remount; named all the same, so that
+    // a memory checker does not take a missing one for a fault.
+    return ::mount("tmpfs", path(name).c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY,
                    nullptr) == 0;
   }
   [[nodiscard]] std::string why_not() const override {
