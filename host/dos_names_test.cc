@@ -96,5 +96,34 @@ TEST(ChooseEntry, ExactNamesWinThenTheSmallestInAnyOrder) {
   }
 }
 
+// Names as a user types them, each component made its 8.3 form; wildcards
+// only in the last component of a pattern.
+TEST(DosNameAsTyped, EachComponentItsEightThreeForm) {
+  const struct {
+    const char* typed;
+    bool pattern;
+    std::optional<std::string> dos;
+  } cases[] = {
+      {"report.text", false, "REPORT.TEX"},
+      {"sub/longfilename", false, "SUB\\LONGFILE.NAM"},
+      {"c:..\\a.txt", false, "C:..\\A.TXT"},
+      {"\\", false, "\\"},
+      {".", false, "."},
+      {"C:", false, "C:"},
+      {"sub\\", false, "SUB\\"},
+      {"*.bat", true, "*.BAT"},
+      {"*.bat", false, std::nullopt},
+      {"dir?\\a.txt", true, std::nullopt},
+      {"a.b.c", false, std::nullopt},
+      {"verylongname.text", false, std::nullopt},
+      {"long.dir.name\\a.txt", false, std::nullopt},
+      {".hidden", false, std::nullopt},
+      {"x+y", false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dos_name_as_typed(c.typed, c.pattern), c.dos) << c.typed;
+  }
+}
+
 }  // namespace
 }  // namespace host
