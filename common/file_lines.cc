@@ -236,7 +236,8 @@ std::string_view buffered_text(int number) {
           channel.fill - channel.pos};
 }
 
-std::int64_t pass_plain_lines(int from, int to, std::size_t span) {
+std::int64_t pass_plain_lines(int from, int to, std::size_t span,
+                              bool drop_empty) {
   Channel& in = open_channel(from);
   Channel& out = open_channel(to);
   // Reading such a line beside the texts there are, and writing it, could
@@ -258,8 +259,10 @@ std::int64_t pass_plain_lines(int from, int to, std::size_t span) {
     // The line is read, then written with its end: the bytes as they
     // stand, through the buffer as `write_line` puts them.
     in.pos = static_cast<std::size_t>(cr + 2 - base);
-    put(out, std::string_view(reinterpret_cast<const char*>(p),
-                              static_cast<std::size_t>(cr + 2 - p)));
+    if (cr != p || !drop_empty) {
+      put(out, std::string_view(reinterpret_cast<const char*>(p),
+                                static_cast<std::size_t>(cr + 2 - p)));
+    }
     ++lines;
   }
 }

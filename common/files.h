@@ -131,9 +131,11 @@ std::string_view buffered_text(int number);
 // the lines that lie wholly within the first `span` bytes of
 // `buffered_text(from)`, while each ends in a carriage return and line feed,
 // holds no other byte that shapes a line and is one piece long, and the
-// store has room for two such lines. Only for a channel opened by
-// `open_output`. Returns the lines passed; 0 when none could be.
-std::int64_t pass_plain_lines(int from, int to, std::size_t span);
+// store has room for two such lines. With `drop_empty`, empty lines are
+// read and not written. Only for a channel opened by `open_output`.
+// Returns the lines passed; 0 when none could be.
+std::int64_t pass_plain_lines(int from, int to, std::size_t span,
+                              bool drop_empty = false);
 void write_line(int number, const Text& t);
 void close_channel(int number);
 void close_all();

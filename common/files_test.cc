@@ -134,6 +134,7 @@ TEST_F(Files, PassedLinesAreWrittenAsReadingAndWritingEachWould) {
   }
   const std::string cases[] = {
       "A\r\nB\r\nC\r\nD\r\n",
+      "\r\nA\r\n\r\n\r\nB\r\n\r\n",
       "A\rB\r\nC\r\r\nD\nE\r\nF",
       std::string("A\r\nB\0C\r\nD\r\n\x1a"
                   "E\r\n",
@@ -146,24 +147,32 @@ TEST_F(Files, PassedLinesAreWrittenAsReadingAndWritingEachWould) {
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 40)));
     host_.add_file(kFile, bytes);
-    open_input("A.TXT", 1);
-    open_output("B.TXT", 2);
-    while (!at_end(1)) {
-      write_line(2, read_line(1));
-    }
-    close_all();
-    const std::string expected = contents(kOut);
-    for (const std::size_t span : {0UL, 1UL, 3UL, 8UL, 300UL, 1UL << 20}) {
-      SCOPED_TRACE(span);
+    for (const bool drop_empty : {false, true}) {
       open_input("A.TXT", 1);
       open_output("B.TXT", 2);
       while (!at_end(1)) {
-        if (pass_plain_lines(1, 2, span) == 0) {
-          write_line(2, read_line(1));
+        const Text line = read_line(1);
+        if (!drop_empty || !line.empty()) {
+          write_line(2, line);
         }
       }
       close_all();
-      EXPECT_EQ(contents(kOut), expected);
+      const std::string expected = contents(kOut);
+      for (const std::size_t span : {0UL, 1UL, 3UL, 8UL, 300UL, 1UL << 20}) {
+        SCOPED_TRACE(testing::Message() << span << " " << drop_empty);
+        open_input("A.TXT", 1);
+        open_output("B.TXT", 2);
+        while (!at_end(1)) {
+          if (pass_plain_lines(1, 2, span, drop_empty) == 0) {
+            const Text line = read_line(1);
+            if (!drop_empty || !line.empty()) {
+              write_line(2, line);
+            }
+          }
+        }
+        close_all();
+        EXPECT_EQ(contents(kOut), expected);
+      }
     }
   }
 }

@@ -40,6 +40,17 @@ class Surveyor {
         ++p;
         continue;
       }
+      if (!after_line_feed_ && end - p >= 2 && p[0] == kCarriageReturn &&
+          p[1] == kLineFeed) {
+        // The usual line end, a carriage return and a line feed, in one
+        // step: as `line_byte` takes the two bytes one after the other.
+        result_.longest_line = std::max(result_.longest_line, line_);
+        line_ = 0;
+        line_end_lf_ = false;
+        at_line_start_ = true;
+        p += 2;
+        continue;
+      }
       const std::uint8_t* special = find_line_byte(p, end);
       if (special != p) {
         line_ += static_cast<std::size_t>(special - p);

@@ -36,6 +36,8 @@ TEST_F(TextSurveyTest, LongestLineAndForeignBytes) {
       {"A\nB\nC\n", 6, false},      // line feeds alone stay in the line
       {"A\n\rB\r\n", 4, false},     // so does a CR right after a LF
       {"AB\r\n\nC\r\n", 2, false},  // the second LF starts a line
+      {"A\n\r\nB\r\n", 5, false},   // CR LF right after a LF stays too
+      {"AB\r\r\nC\r\n", 2, false},  // CR, then CR LF: an empty line
       {"A\r\n\x1a\x1a", 1, false},
       {std::string("A\r\n\0\0", 5), 1, false},
       {std::string("A\r\0\0\x1a\0\x1a", 7), 1, false},

@@ -40,6 +40,8 @@ std::uint8_t upper_at(std::string_view bytes, std::size_t i) {
 }
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+// A span that takes in all the lines waiting to be read.
+constexpr std::size_t kAllWaiting = std::numeric_limits<std::size_t>::max();
 
 // A byte of the find text as the line's bytes, raised to upper case, are
 // compared with it: `(byte | fold) == want`. A capital letter is met by
@@ -269,17 +271,6 @@ std::size_t lines_without_match(std::string_view pattern) {
   return first == kNone ? ahead.size() : first;
 }
 
-// How far the lines waiting in the copy's buffer are not empty: up to the
-// first line end at the start of a line.
-std::size_t lines_not_empty() {
-  const std::string_view ahead = common::buffered_text(kCopyChannel);
-  if (ahead.starts_with("\r\n")) {
-    return 0;
-  }
-  const std::size_t empty = ahead.find("\n\r\n");
-  return empty == std::string_view::npos ? ahead.size() : empty + 1;
-}
-
 void rewrite_each_line(const Text& find, const Text& replacement,
                        Output output_to) {
   Text line;
@@ -324,8 +315,8 @@ void keep_lines_not_empty(Output output_to) {
   Text line;  // emptied after each line, its room used again
   while (!common::at_end(kCopyChannel)) {
     if (output_to == Output::kWritten &&
-        common::pass_plain_lines(kCopyChannel, kTargetChannel,
-                                 lines_not_empty()) > 0) {
+        common::pass_plain_lines(kCopyChannel, kTargetChannel, kAllWaiting,
+                                 true) > 0) {
       continue;
     }
     common::read_line(kCopyChannel, line);
