@@ -67,12 +67,12 @@ TEST_F(RewriteLineTest, MatchesAtEveryPlaceOfALongLine) {
     for (std::size_t at = 0; at + 2 <= length; ++at) {
       SCOPED_TRACE(testing::Message() << length << " " << at);
       std::string line(length, 'x');
-      line.replace(at, 2, at % 2 == 0 ? "aB" : "Ab");
+      line[at] = at % 2 == 0 ? 'a' : 'A';
+      line[at + 1] = at % 2 == 0 ? 'B' : 'b';
       if (at >= 2) {
         line[at - 2] = 'A';  // a false start: "Ax"
       }
-      std::string two = line;
-      two.replace(at, 2, "R");
+      const std::string two = line.substr(0, at) + "R" + line.substr(at + 2);
       EXPECT_EQ(rewrite(line, "AB", "R"), two);
       std::string one;
       for (const char c : line) {
