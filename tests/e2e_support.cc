@@ -129,6 +129,17 @@ void check_wrapped_run(const std::vector<std::string>& wrapper,
 
 bool wrapped() { return !wrapper_words().empty(); }
 
+std::filesystem::path install_into(const std::filesystem::path& stage) {
+  RunOptions options;
+  options.env["DESTDIR"] = stage.string();
+  const Run r = run("cmake",
+                    {"--install", bin_dir().parent_path().string(), "--prefix",
+                     "/usr/local", "--component", "Unspecified"},
+                    options);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  return stage / "usr" / "local";
+}
+
 AsRoot as_namespace_root() {
   if (::geteuid() == 0) {
     return AsRoot::kHere;

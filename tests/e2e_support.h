@@ -90,6 +90,13 @@ AsRoot as_namespace_root();
       break;                                   \
   }
 
+// Installs the build under a staging folder (as DESTDIR) with the prefix
+// /usr/local, and returns where that prefix lies. The component is named,
+// so that the list of installed files it writes in the build folder
+// (install_manifest_Unspecified.txt) leaves the one of `make install`
+// alone. A failed install fails the current test.
+std::filesystem::path install_into(const std::filesystem::path& stage);
+
 // Quick form: run a built program by name in a directory.
 Run run_in(const Scratch& dir, const std::string& name,
            const std::vector<std::string>& args);

@@ -1,8 +1,8 @@
 // The shell examples of the README and the manual pages that are marked as
 // runnable, each run by bash in a scratch directory holding the sample files
-// (examples/samples/), with the built programs first on the PATH and the
-// bash function for daydir loaded; what each command prints must be what
-// the example shows after it.
+// (examples/samples/), with the programs of a staged install first on the
+// PATH and its bash function for daydir loaded; what each command prints
+// must be what the example shows after it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -136,14 +136,16 @@ std::string shown(const Example& e) {
 // The transcript of a run: bash echoes each command as shown, then runs it
 // with its standard error joined to standard output. A CR before a line
 // feed is taken off (the programs write DOS line ends); any other CR stays.
-std::string transcript(const Example& e) {
+std::string transcript(const Example& e, const fs::path& prefix) {
   const e2e::Scratch dir;
   for (const auto& sample :
        fs::directory_iterator(fs::path(SOURCE_DIR) / "examples" / "samples")) {
     fs::copy_file(sample.path(), dir.path() / sample.path().filename());
   }
   std::string script =
-      ". " + e2e::quoted(std::string(SOURCE_DIR) + "/shell/daydir.bash") + "\n";
+      ". " +
+      e2e::quoted((prefix / "share/dosutils/shell/daydir.bash").string()) +
+      "\n";
   for (const std::string& line : e.lines) {
     if (line.rfind("$ ", 0) == 0) {
       script += "printf '%s\\n' " + e2e::quoted(line) + "\n" + line.substr(2) +
@@ -152,7 +154,7 @@ std::string transcript(const Example& e) {
   }
   e2e::RunOptions options;
   options.cwd = dir.path();
-  options.env["PATH"] = e2e::bin_dir().string() + ":/usr/bin:/bin";
+  options.env["PATH"] = (prefix / "bin").string() + ":/usr/bin:/bin";
   options.env["COMSPEC"] = std::nullopt;
   options.env["DAYDIR_SUPPORT_ADDRESS"] = std::nullopt;
   if (!e.date.empty()) {
@@ -175,6 +177,9 @@ std::string transcript(const Example& e) {
 // Every page has runnable examples (a marker that no longer matches shows
 // here), and each example prints what it shows.
 TEST(Examples, EveryMarkedExampleShowsWhatItPrints) {
+  const e2e::Scratch stage;
+  const fs::path prefix = e2e::install_into(stage.path());
+  ASSERT_FALSE(::testing::Test::HasFailure());
   const fs::path source(SOURCE_DIR);
   std::vector<std::pair<std::string, std::vector<Example>>> pages = {
       {"README.md", markdown_examples(source / "README.md")}};
@@ -184,7 +189,7 @@ TEST(Examples, EveryMarkedExampleShowsWhatItPrints) {
   for (const auto& [name, examples] : pages) {
     EXPECT_FALSE(examples.empty()) << name << " has no runnable example";
     for (const Example& e : examples) {
-      EXPECT_EQ(transcript(e), shown(e)) << e.where;
+      EXPECT_EQ(transcript(e, prefix), shown(e)) << e.where;
     }
   }
 }

@@ -25,22 +25,10 @@ std::vector<std::string> tree(const fs::path& root) {
   return out;
 }
 
-// The install is staged under DESTDIR with the component named, so that
-// its list (install_manifest_Unspecified.txt) leaves the one of a real
-// `make install` alone.
 TEST(Install, InstalledProgramsRunAndUninstallRemovesEveryFile) {
   const e2e::Scratch stage;
-  const fs::path build = e2e::bin_dir().parent_path();
-  e2e::RunOptions options;
-  options.env["DESTDIR"] = stage.path().string();
-  const e2e::Run install =
-      e2e::run("cmake",
-               {"--install", build.string(), "--prefix", "/usr/local",
-                "--component", "Unspecified"},
-               options);
-  ASSERT_EQ(install.status, 0) << install.out << install.err;
-
-  const fs::path prefix = stage.path() / "usr" / "local";
+  const fs::path prefix = e2e::install_into(stage.path());
+  ASSERT_FALSE(::testing::Test::HasFailure());
   for (const char* file :
        {"bin/txtswap", "bin/daydir", "bin/rowpick", "bin/minicmd",
         "share/man/man1/txtswap.1", "share/man/man1/minicmd.1",
@@ -59,6 +47,9 @@ TEST(Install, InstalledProgramsRunAndUninstallRemovesEveryFile) {
   EXPECT_EQ(swap.out, "");
   EXPECT_EQ(work.read("login.bat"), "NET USE F: \\\\NEW\\apps\r\n");
 
+  const fs::path build = e2e::bin_dir().parent_path();
+  e2e::RunOptions options;
+  options.env["DESTDIR"] = stage.path().string();
   const e2e::Run uninstall = e2e::run(
       "cmake",
       {"-DMANIFEST=" + (build / "install_manifest_Unspecified.txt").string(),
