@@ -98,6 +98,14 @@ struct Keyboard::State {
   std::optional<std::string> next_key(int wait_ms);
   void settle_answer();
   void hand_back();
+  // Whether the answer is still due; the signal handlers know it too.
+  void set_answer_due(bool due) {
+    answer_due = due;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        asked_at + std::chrono::milliseconds(kLateAnswerMilliseconds) -
+        Clock::now());
+    terminal_signals::answer_due(fd, due ? static_cast<int>(left.count()) : 0);
+  }
   void take(std::size_t length) {
     pending.erase(0, length);
     decoded = decoded > length ? decoded - length : 0;
@@ -182,7 +190,7 @@ std::optional<Position> Keyboard::State::await_answer(
       }
       if (k.kind == codes::KeyInput::Kind::kPositionReport) {
         pending.erase(decoded, k.length);
-        answer_due = false;
+        set_answer_due(false);
         return Position{k.row, k.column};
       }
       decoded += k.length;
@@ -196,7 +204,7 @@ std::optional<Position> Keyboard::State::await_answer(
       return std::nullopt;
     }
     if (byte == kGone) {
-      answer_due = false;  // nothing more will come
+      set_answer_due(false);  // nothing more will come
       return std::nullopt;
     }
     if (byte >= 0) {
@@ -232,7 +240,7 @@ std::optional<std::string> Keyboard::State::next_key(int wait_ms) {
     }
     take(k.length);
     if (k.kind == codes::KeyInput::Kind::kPositionReport) {
-      answer_due = false;
+      set_answer_due(false);
       continue;
     }
     return k.key;
@@ -249,7 +257,7 @@ void Keyboard::State::settle_answer() {
   reading = true;
   update();
   await_answer(asked_at + std::chrono::milliseconds(kLateAnswerMilliseconds));
-  answer_due = false;  // awaited long enough
+  set_answer_due(false);  // awaited long enough
   reading = was_reading;
   update();
 }
@@ -315,8 +323,8 @@ std::optional<Position> Keyboard::ask_cursor(int out_fd) {
   if (s.pending.empty() && ::ioctl(s.fd, FIONREAD, &waiting) == 0 &&
       waiting == 0) {
     write_all(out_fd, "\x1b[6n");
-    s.answer_due = true;
     s.asked_at = Clock::now();
+    s.set_answer_due(true);
     answer = s.await_answer(s.asked_at +
                             std::chrono::milliseconds(kAnswerMilliseconds));
   }

@@ -2,6 +2,9 @@
 // state kept here, which is filled in before they can run.
 #include "host/terminal_signals.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -21,6 +24,8 @@ struct State {
   volatile std::sig_atomic_t changed = 0;  // the mode differs from `saved`
   volatile std::sig_atomic_t continued = 0;
   int termios_fd = -1;
+  volatile std::sig_atomic_t answer_fd = -1;  // an answer is due there
+  timespec answer_deadline{};                 // on the monotonic clock
   termios saved{};
   termios now{};
   std::array<struct sigaction, kHandled> old_actions{};
@@ -48,8 +53,101 @@ void put_back() {
   }
 }
 
+// The bytes read while a late answer was awaited that are not part of it.
+struct Others {
+  std::array<char, 256> bytes{};
+  std::size_t count = 0;
+  void add(const char* from, std::size_t n) {
+    for (std::size_t i = 0; i < n && count < bytes.size(); ++i) {
+      bytes.at(count++) = from[i];
+    }
+  }
+};
+
+int milliseconds_until(const timespec& deadline) {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long ms = (deadline.tv_sec - now.tv_sec) * 1000LL +
+                       (deadline.tv_nsec - now.tv_nsec) / 1'000'000LL;
+  return ms <= 0 ? 0 : static_cast<int>(ms);
+}
+
+// Reads the terminal's input, raw, until the answer ESC [ row ; column R
+// has come or its time is up; the other bytes are kept in `others`.
+void take_late_answer(Others& others) {
+  const int fd = g_state.answer_fd;
+  termios before{};
+  if (fd < 0 || !in_foreground(fd) || ::tcgetattr(fd, &before) != 0) {
+    return;
+  }
+  g_state.answer_fd = -1;
+  termios raw = before;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(fd, TCSANOW, &raw);
+  std::array<char, 32> match{};  // the answer's bytes so far
+  std::size_t matched = 0;
+  int stage = 0;  // 0 ESC, 1 '[', 2 row digits, 3 column digits
+  int digits = 0;
+  for (;;) {
+    const int left = milliseconds_until(g_state.answer_deadline);
+    pollfd p{fd, POLLIN, 0};
+    const int ready = left > 0 ? ::poll(&p, 1, left) : 0;
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    char c = 0;
+    if (ready <= 0 || ::read(fd, &c, 1) != 1) {
+      break;
+    }
+    const bool digit = c >= '0' && c <= '9';
+    const bool fits =
+        (stage == 0 && c == '') || (stage == 1 && c == '[') ||
+        (stage >= 2 &&
+         (digit || (digits > 0 && c == (stage == 2 ? ';' : 'R'))));
+    if (!fits || matched == match.size()) {
+      others.add(match.data(), matched);
+      matched = 0;
+      stage = 0;
+      digits = 0;
+      if (c != '') {
+        others.add(&c, 1);
+        continue;
+      }
+    }
+    match.at(matched++) = c;
+    if (stage >= 2 && !digit) {
+      if (stage == 3) {
+        break;  // the whole answer
+      }
+      digits = 0;
+      ++stage;
+    } else if (stage >= 2) {
+      ++digits;
+    } else {
+      ++stage;
+    }
+  }
+  ::tcsetattr(fd, TCSANOW, &before);
+}
+
+void hand_back(const Others& others, int fd) {
+  for (std::size_t i = 0; i < others.count; ++i) {
+    if (::ioctl(fd, TIOCSTI, &others.bytes.at(i)) != 0) {
+      break;
+    }
+  }
+}
+
 extern "C" void on_ending(int signal_number) {
+  Others others;
+  const int answer_fd = g_state.answer_fd;
+  if (signal_number != SIGHUP) {
+    take_late_answer(others);
+  }
   put_back();
+  hand_back(others, answer_fd);
   // SA_RESETHAND has put back the default action: raised again, the signal
   // ends the process as it would have without this handler.
   ::raise(signal_number);
@@ -57,7 +155,11 @@ extern "C" void on_ending(int signal_number) {
 
 extern "C" void on_stop(int /*signal_number*/) {
   const int saved_errno = errno;
+  Others others;
+  const int answer_fd = g_state.answer_fd;
+  take_late_answer(others);
   put_back();
+  hand_back(others, answer_fd);
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
@@ -133,6 +235,23 @@ void mode_changed(int fd, const termios& saved, const termios& now) {
 }
 
 void mode_restored() { g_state.changed = 0; }
+
+void answer_due(int fd, int milliseconds) {
+  g_state.answer_fd = -1;
+  if (milliseconds <= 0) {
+    return;
+  }
+  timespec deadline{};
+  ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += milliseconds / 1000;
+  deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000L;
+  if (deadline.tv_nsec >= 1'000'000'000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1'000'000'000L;
+  }
+  g_state.answer_deadline = deadline;
+  g_state.answer_fd = fd;
+}
 
 bool in_foreground(int fd) {
   const pid_t group = ::tcgetpgrp(fd);

@@ -32,6 +32,13 @@ void mode_changed(int fd, const termios& saved, const termios& now);
 // The terminal is back in its saved mode.
 void mode_restored();
 
+// The answer to the cursor question is due on `fd` for `milliseconds` more
+// (0: none is due). A signal that ends or stops the program awaits it
+// first (Ctrl-C, SIGTERM, SIGQUIT, Ctrl-Z; not a hang-up), taking it out
+// of the input and handing back the keys read on the way, so that it never
+// reaches the shell.
+void answer_due(int fd, int milliseconds);
+
 // True when this process may use the terminal on `fd` without being
 // stopped: it is in the terminal's foreground process group, or the
 // terminal is not its controlling terminal. Safe in a signal handler.

@@ -6,6 +6,7 @@
 // Ctrl-Z never leaves the terminal in its mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -207,6 +208,33 @@ TEST_F(TerminalKeys, ALateAnswerNeverReachesTheShellOrTheScreen) {
       }
     }
   }
+}
+
+// Ctrl-C before the late answer has come: the program still ends at once
+// for the user, but takes the answer out of the input first, and the command
+// typed after it runs as typed.
+TEST_F(TerminalKeys, ALateAnswerAfterCtrlCNeverReachesTheShell) {
+  const std::string link =
+      "python3 " + quoted(std::string(SOURCE_DIR) + "/tests/slow_link.py");
+  Pane pane(dir_.path(), "C.UTF-8", link + " 400");
+  ASSERT_TRUE(pane.started());
+  pane.type_line("clear; " + e2e::program("daydir") + " ?");
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  pane.press("C-c");
+  pane.type_line("echo NEXT-$((2+3))");
+  ASSERT_TRUE(wait_for_whole_row(pane, "NEXT-5"));
+  // Past the time the answer comes (the question and its answer each 400 ms
+  // on the way), nothing has come after the prompt.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  const auto rows = pane.rows();
+  for (const std::string& row : rows) {
+    EXPECT_EQ(row.find_first_of(";^"), std::string::npos) << row;
+    EXPECT_EQ(row.find("1R"), std::string::npos) << row;
+  }
+  const auto next = std::find(rows.begin(), rows.end(), "NEXT-5");
+  ASSERT_NE(next, rows.end());
+  ASSERT_NE(next + 1, rows.end());
+  EXPECT_EQ(*(next + 1), "$");
 }
 
 }  // namespace
