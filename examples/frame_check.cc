@@ -13,7 +13,7 @@
 #include "common/runtime.h"
 #include "common/system.h"
 #include "common/text.h"
-#include "host/linux_host.h"
+#include "host/real_host.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void main_routine() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto host = host::make_linux_host(argc, argv);
+  auto host = host::make_real_host(argc, argv);
   return common::run_program(*host, common::ProgramInfo{"FRAMECHK", true},
                              &main_routine);
 }
