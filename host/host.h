@@ -110,8 +110,9 @@ class Screen {
 
   [[nodiscard]] virtual int columns() const = 0;
   [[nodiscard]] virtual int rows() const = 0;
-  // Where the cursor stands now: asked as the program starts and again
-  // after a started program has run, which may have moved it.
+  // Where the cursor stands now: asked when the screen is first used (a run
+  // that shows nothing never asks) and again after a started program has
+  // run once the screen has been used, as that program may have moved it.
   virtual Position cursor() = 0;
   virtual void put(int row, int column, std::uint8_t code,
                    std::uint8_t attribute) = 0;
