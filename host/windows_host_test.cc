@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "host/dos_names.h"
 #include "host/windows_text.h"
@@ -155,6 +157,29 @@ TEST_F(WindowsHostTest, EachDriveKeepsItsOwnCurrentDirectory) {
   EXPECT_EQ(host().current_directory(other).value, "");
   const std::wstring key{L'=', static_cast<wchar_t>(other), L':'};
   ::SetEnvironmentVariableW(key.c_str(), nullptr);
+}
+
+// Appended writes land at the end of the file as it stands at each write,
+// also when another program has lengthened it in between.
+TEST_F(WindowsHostTest, AppendedWritesLandAtTheEndOthersLeft) {
+  plant("LOG.TXT", "");
+  const std::unique_ptr<Host> other = make_windows_host();
+  const std::string log = dos_dir() + "\\LOG.TXT";
+  const auto mine = host().open_or_create_file(log);
+  const auto theirs = other->open_or_create_file(log);
+  ASSERT_TRUE(mine.ok());
+  ASSERT_TRUE(theirs.ok());
+  ASSERT_TRUE(host().append_writes(mine.value).ok());
+  ASSERT_TRUE(other->append_writes(theirs.value).ok());
+  const auto bytes = [](std::string_view s) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  };
+  EXPECT_EQ(host().write(mine.value, bytes("one\r\n")).value, 5U);
+  EXPECT_EQ(other->write(theirs.value, bytes("two\r\n")).value, 5U);
+  EXPECT_EQ(host().write(mine.value, bytes("three\r\n")).value, 7U);
+  EXPECT_TRUE(other->close(theirs.value).ok());
+  EXPECT_TRUE(host().close(mine.value).ok());
+  EXPECT_EQ(bytes_in(dir_ / "LOG.TXT"), "one\r\ntwo\r\nthree\r\n");
 }
 
 // A lasting change of directory: the file named by DAYDIR_CWD_FILE (taken
