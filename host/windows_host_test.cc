@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "host/dos_names.h"
 #include "host/windows_text.h"
@@ -180,6 +182,24 @@ TEST_F(WindowsHostTest, AppendedWritesLandAtTheEndOthersLeft) {
   EXPECT_TRUE(other->close(theirs.value).ok());
   EXPECT_TRUE(host().close(mine.value).ok());
   EXPECT_EQ(bytes_in(dir_ / "LOG.TXT"), "one\r\ntwo\r\nthree\r\n");
+}
+
+// The directory's turn: while one run holds it, another run in the same
+// directory waits, and goes on once it is given back. (Each run is a thread
+// here: the turn belongs to the thread that took it.)
+TEST_F(WindowsHostTest, ADirectorysTurnIsHeldByOneRunAtATime) {
+  std::unique_ptr<Turn> held = host().take_turn();
+  const std::unique_ptr<Host> other = make_windows_host();
+  std::atomic<bool> taken{false};
+  std::thread second([&] {
+    const std::unique_ptr<Turn> turn = other->take_turn();
+    taken.store(true);
+  });
+  ::Sleep(200);
+  EXPECT_FALSE(taken.load());
+  held.reset();
+  second.join();
+  EXPECT_TRUE(taken.load());
 }
 
 // A lasting change of directory: the file named by DAYDIR_CWD_FILE (taken
