@@ -22,6 +22,7 @@
 #include "host/real_host.h"
 #include "host/windows_console.h"
 #include "host/windows_faults.h"
+#include "host/windows_paths.h"
 #include "host/windows_text.h"
 
 namespace host {
@@ -34,8 +35,6 @@ constexpr char kCtrlC = 3;
 constexpr const wchar_t* kCwdFileVariable = L"DAYDIR_CWD_FILE";
 constexpr std::string_view kInterpreterName = "COMMAND.COM";
 constexpr std::wstring_view kCopySwitches = L"COPYCMD=/Y";
-constexpr DWORD kShareAll =
-    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // What the console's control handler needs: the console to leave as it
 // should be, and whether a started program is running (it gets the event
@@ -57,141 +56,6 @@ BOOL WINAPI on_console_control(DWORD /*event*/) {
     console->restore();
   }
   return FALSE;
-}
-
-// A Win32 handle that closes itself.
-class OwnedHandle {
- public:
-  explicit OwnedHandle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-  OwnedHandle(OwnedHandle&& other) noexcept
-      : h_(std::exchange(other.h_, INVALID_HANDLE_VALUE)) {}
-  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
-    std::swap(h_, other.h_);
-    return *this;
-  }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  ~OwnedHandle() { (void)close(); }
-
-  [[nodiscard]] HANDLE get() const { return h_; }
-  [[nodiscard]] bool valid() const {
-    return h_ != INVALID_HANDLE_VALUE && h_ != nullptr;
-  }
-  // Closes now; the Win32 error of a failed close, else 0.
-  DWORD close() {
-    if (!valid()) {
-      return 0;
-    }
-    return ::CloseHandle(std::exchange(h_, INVALID_HANDLE_VALUE)) != 0
-               ? 0
-               : ::GetLastError();
-  }
-
- private:
-  HANDLE h_;
-};
-
-// The identity of a file on its volume, to tell the same file under two
-// names.
-struct FileId {
-  DWORD volume = 0;
-  DWORD high = 0;
-  DWORD low = 0;
-  bool operator==(const FileId&) const = default;
-};
-
-std::optional<FileId> id_of(HANDLE h) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(h, &info) == 0) {
-    return std::nullopt;
-  }
-  return FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh,
-                info.nFileIndexLow};
-}
-
-std::optional<FileId> id_of_path(const std::wstring& path) {
-  const OwnedHandle h(::CreateFileW(path.c_str(), 0, kShareAll, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                    nullptr));
-  if (!h.valid()) {
-    return std::nullopt;
-  }
-  return id_of(h.get());
-}
-
-// A Win32 call that fills a buffer of wide characters and returns the
-// length it needs or wrote, 0 on failure.
-template <class Call>
-std::wstring wide_result(Call call) {
-  std::wstring out(MAX_PATH, L'\0');
-  for (int tries = 0; tries < 4; ++tries) {
-    const DWORD n = call(out.data(), static_cast<DWORD>(out.size()));
-    if (n == 0) {
-      return {};
-    }
-    if (n < out.size()) {
-      out.resize(n);
-      return out;
-    }
-    out.resize(n + 1);
-  }
-  return {};
-}
-
-std::wstring full_path_of(const std::wstring& name) {
-  return wide_result([&name](wchar_t* buf, DWORD size) {
-    return ::GetFullPathNameW(name.c_str(), size, buf, nullptr);
-  });
-}
-
-std::wstring process_directory() {
-  return wide_result([](wchar_t* buf, DWORD size) {
-    return ::GetCurrentDirectoryW(size, buf);
-  });
-}
-
-std::wstring short_path_of(const std::wstring& path) {
-  std::wstring s = wide_result([&path](wchar_t* buf, DWORD size) {
-    return ::GetShortPathNameW(path.c_str(), buf, size);
-  });
-  return s.empty() ? path : s;
-}
-
-std::wstring long_path_of(const std::wstring& path) {
-  std::wstring s = wide_result([&path](wchar_t* buf, DWORD size) {
-    return ::GetLongPathNameW(path.c_str(), buf, size);
-  });
-  return s.empty() ? path : s;
-}
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-bool is_wide_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// The last component of a DOS name (after its last separator, or after the
-// drive's colon).
-std::string_view last_component(std::string_view name) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (is_separator(name[i]) || (i == 1 && name[i] == ':')) {
-      start = i + 1;
-    }
-  }
-  return name.substr(start);
-}
-
-// Case-blind equality of two wide paths, as the file system compares names.
-bool same_wide(std::wstring_view a, std::wstring_view b) {
-  return a.size() == b.size() &&
-         ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-// The drive letter of a full wide path ("C:\..."), upper case, or 0.
-wchar_t drive_of(std::wstring_view path) {
-  if (path.size() >= 2 && path[1] == L':' && std::iswalpha(path[0]) != 0) {
-    return static_cast<wchar_t>(std::towupper(path[0]));
-  }
-  return 0;
 }
 
 // A directory call that found nothing where the directory should be: the
