@@ -92,7 +92,8 @@ using e2e::entries;
 // in ahead of everything else, which a sanitizer build must be told to
 // accept.
 void freeze_clock(e2e::RunOptions& options, const std::string& when) {
-  options.prefix.insert(options.prefix.end(), {"faketime", "-f", when});
+  const std::vector<std::string> clock = e2e::frozen_clock(when);
+  options.prefix.insert(options.prefix.end(), clock.begin(), clock.end());
   const char* asan = std::getenv("ASAN_OPTIONS");
   options.env["ASAN_OPTIONS"] =
       std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";

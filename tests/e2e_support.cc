@@ -331,6 +331,12 @@ std::string quoted(const std::string& s) {
   return out + "'";
 }
 
+std::vector<std::string> frozen_clock(const std::string& when) {
+  // $LIB is the dynamic loader's own word for the system's library folder.
+  return {"env", "LD_PRELOAD=/usr/$LIB/faketime/libfaketime.so.1",
+          "FAKETIME=" + when};
+}
+
 std::vector<char*> c_strings(std::vector<std::string>& words) {
   std::vector<char*> out;
   out.reserve(words.size() + 1);

@@ -115,6 +115,14 @@ std::string output_of(const std::string& command);
 // A word quoted for the shell, single quotes and all.
 std::string quoted(const std::string& s);
 
+// The words that start a program (and all it starts) under a clock frozen
+// at `when`, a local time such as "2026-03-04 10:11:12": `env` with the
+// clock library preloaded and its setting. The library's own wrapper keeps
+// a named semaphore per process id, and one left behind by a wrapper that
+// was killed makes every later wrapper with that id fail before the
+// program runs; many runs at once meet such an id often.
+std::vector<std::string> frozen_clock(const std::string& when);
+
 // The words as a null-ended array of C strings for exec and spawn; the
 // pointers point into `words`, which must outlive the array.
 std::vector<char*> c_strings(std::vector<std::string>& words);

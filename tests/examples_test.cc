@@ -158,7 +158,7 @@ std::string transcript(const Example& e, const fs::path& prefix) {
   options.env["COMSPEC"] = std::nullopt;
   options.env["DAYDIR_SUPPORT_ADDRESS"] = std::nullopt;
   if (!e.date.empty()) {
-    options.prefix = {"faketime", "-f", e.date};
+    options.prefix = e2e::frozen_clock(e.date);
     // The clock's library comes in ahead of a sanitizer's runtime.
     options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
   }

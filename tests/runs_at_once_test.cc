@@ -49,7 +49,9 @@ std::vector<Started> at_once(const fs::path& cwd, const fs::path& results,
   std::string script = "cd " + e2e::quoted(cwd.string()) + " || exit 1\n";
   std::string clock;
   if (!when.empty()) {
-    clock = "faketime -f " + e2e::quoted(when) + " ";
+    for (const std::string& word : e2e::frozen_clock(when)) {
+      clock += e2e::quoted(word) + " ";
+    }
   }
   for (std::size_t i = 0; i < runs.size(); ++i) {
     std::string command = clock + e2e::quoted(e2e::program(runs[i].front()));
