@@ -36,6 +36,15 @@ DosComponents split_host(const std::string& path) {
   return out;
 }
 
+// The first count components of an absolute host path ("/" for none).
+std::string host_ancestor(const std::string& path, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t n = 0; n < count && end != std::string::npos; ++n) {
+    end = path.find('/', end + 1);
+  }
+  return count == 0 ? "/" : path.substr(0, end);
+}
+
 }  // namespace
 
 std::string join_host(const std::string& dir, const std::string& name) {
@@ -173,20 +182,18 @@ Result<DosComponents> dos_components(std::string_view name,
 Result<std::string> host_directory(const DosComponents& parts,
                                    std::size_t count,
                                    const CurrentDirectory& cwd) {
-  // Starting at the current directory also keeps a component that has no
-  // 8.3 form, or shares its 8.3 form with a sibling, from being found wrongly.
-  std::string dir = "/";
+  // A path through the current directory, or through a directory above
+  // it, starts at that very directory: ".." is the directory above the
+  // current one, and a component that has no 8.3 form, or shares its 8.3
+  // form with a sibling (DATA beside Data), is never found wrongly.
   std::size_t i = 0;
-  if (!cwd.host.empty() && cwd.dos.size() <= count) {
-    bool same = true;
-    for (std::size_t k = 0; k < cwd.dos.size() && same; ++k) {
-      same = upper_ascii(parts[k]) == cwd.dos[k];
-    }
-    if (same) {
-      dir = cwd.host;
-      i = cwd.dos.size();
+  if (!cwd.host.empty()) {
+    while (i < count && i < cwd.dos.size() &&
+           upper_ascii(parts[i]) == cwd.dos[i]) {
+      ++i;
     }
   }
+  std::string dir = host_ancestor(cwd.host, i);
   for (; i < count; ++i) {
     const auto found = find_entry_with_stat(dir, parts[i]);
     if (!found.ok()) {

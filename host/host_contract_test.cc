@@ -681,6 +681,22 @@ TEST_P(HostNameContract, DirectoriesAreFoundByTheirOwnNameOrTheirDerivedOne) {
   EXPECT_TRUE(world().directory_exists("ANOTHERL.ONG"));
 }
 
+TEST_P(HostNameContract, TheDirectoriesAboveTheCurrentOneAreItsOwnAncestors) {
+  // Data and DATA have one DOS name; the program runs in Data\sub (a host
+  // name, given as it is).
+  world().plant_file("Data\\f.txt", "mine");
+  world().plant_file("DATA\\F.TXT", "sibling");
+  world().plant_directory("Data\\sub");
+  ASSERT_TRUE(host().change_directory("Data\\sub").ok());
+  EXPECT_EQ(read_all("..\\F.TXT").value, "mine");
+  EXPECT_EQ(read_all(full("DATA\\F.TXT")).value, "mine");
+  ASSERT_TRUE(write_new("..\\NEW.TXT", "new").ok());
+  EXPECT_EQ(world().bytes_of("Data\\NEW.TXT"), "new");
+  ASSERT_TRUE(host().change_directory("..").ok());
+  EXPECT_EQ(read_all("F.TXT").value, "mine");
+  EXPECT_EQ(world().bytes_of("DATA\\F.TXT"), "sibling");
+}
+
 // ------------------------------------------------------- faults of media
 
 TEST_P(HostMediumContract, AFullDiskIsAShortWriteWithoutAFault) {

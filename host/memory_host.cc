@@ -256,20 +256,15 @@ Result<std::vector<std::string>> MemoryHost::dos_parts(
 
 std::string MemoryHost::stored_path(const std::vector<std::string>& parts,
                                     std::size_t count) const {
-  // A path through the current directory's DOS form starts at the current
-  // directory itself, as the real host's lookup does.
+  // A path through the current directory, or through a directory above
+  // it, starts at that very directory, as the real host's lookup does.
   const std::vector<std::string> cwd = split_path(cwd_);
   std::string dir = "C:\\";
   std::size_t i = 0;
-  if (!cwd.empty() && cwd.size() <= count) {
-    bool same = true;
-    for (std::size_t k = 0; k < cwd.size() && same; ++k) {
-      same = upper_ascii(parts[k]) == dos_component_of(cwd[k]);
-    }
-    if (same) {
-      dir += cwd_;
-      i = cwd.size();
-    }
+  while (i < count && i < cwd.size() &&
+         upper_ascii(parts[i]) == dos_component_of(cwd[i])) {
+    dir += (i == 0 ? "" : "\\") + cwd[i];
+    ++i;
   }
   for (; i < count; ++i) {
     const std::string& part = parts[i];

@@ -353,6 +353,7 @@ TEST(CopyAndRewrite, NameTheSameFile) {
     std::vector<std::string> files;  // host name, text, host name, text...
     std::vector<std::string> args;
     std::vector<std::string> after;  // host name and text, for each file
+    const char* in = "";             // where TXTSWAP runs
   } cases[] = {
       {"an exact 8.3 name wins over a derived one",
        {"REPORT.TEX", "short x\r\n", "report.text", "long x\r\n"},
@@ -381,6 +382,13 @@ TEST(CopyAndRewrite, NameTheSameFile) {
        {"t.txt", "new x\r\n", "~txtswap.tmp", "stale\r\n"},
        {"t.txt", "x", "y"},
        {"t.txt", "new Y\r\n"}},
+      {"the directory above the current one, beside one of its DOS name",
+       {"Data/f.txt", "mine x\r\n", "DATA/F.TXT", "other x\r\n",
+        "Data/sub/keep", "k"},
+       {"..\\f.txt", "x", "y"},
+       {"Data/f.txt", "mine Y\r\n", "DATA/F.TXT", "other x\r\n",
+        "Data/sub/keep", "k"},
+       "Data/sub"},
   };
   for (const auto& c : cases) {
     e2e::Scratch dir;
@@ -388,7 +396,7 @@ TEST(CopyAndRewrite, NameTheSameFile) {
       fs::create_directories((dir.path() / c.files[i]).parent_path());
       dir.write(c.files[i], c.files[i + 1]);
     }
-    const e2e::Run r = txtswap(dir.path(), c.args);
+    const e2e::Run r = txtswap(dir.path() / c.in, c.args);
     EXPECT_EQ(r.out, "") << c.why;
     std::set<std::string> left;
     for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
