@@ -48,7 +48,9 @@ void put_back() {
       done += n > 0 ? static_cast<std::size_t>(n) : 0;
     }
   }
-  if (g_state.changed != 0) {
+  // In the background the mode was put back as the program stopped, and
+  // setting it there would stop the program again.
+  if (g_state.changed != 0 && in_foreground(g_state.termios_fd)) {
     ::tcsetattr(g_state.termios_fd, TCSANOW, &g_state.saved);
   }
 }
