@@ -767,6 +767,8 @@ Result<std::vector<std::string>> WindowsHost::find_files(
 }
 
 char WindowsHost::current_drive() {
+  // Below a network path the process has no current drive; DOS's default
+  // drive is then C:, whose current directory cannot be read.
   const wchar_t drive = drive_of(process_directory());
   return drive != 0 ? static_cast<char>(drive) : 'C';
 }
@@ -794,6 +796,12 @@ Result<std::string> WindowsHost::current_directory(char drive) {
   const std::wstring root{letter, L':', L'\\'};
   if (::GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) {
     return {{}, Fault::Crit(Critical::kUnknownUnit)};
+  }
+  // A current directory of no drive (a network path, which DOS has no name
+  // for) cannot be reported as the current drive's.
+  const bool current = static_cast<char>(letter) == current_drive();
+  if (current && drive_of(process_directory()) == 0) {
+    return {{}, Fault::Code(kPathNotFound)};
   }
   const std::wstring full = drive_directory(letter);
   if (full.size() < 3 || drive_of(full) != letter) {
