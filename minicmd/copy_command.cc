@@ -203,6 +203,12 @@ Outcome copy_command(host::Host& h, const std::vector<std::string>& arguments) {
     return {{"Path not found - " + destination, count_line(0)}, false};
   }
   const bool into_directory = found.ok() && found.value.directory;
+  // A separator at the end names a directory: never made or replaced as a
+  // file when there is none.
+  if (!into_directory &&
+      destination.find_last_of("\\/") == destination.size() - 1) {
+    return {{"Path not found - " + destination, count_line(0)}, false};
+  }
   // A source named alone is shown as it was typed, a match by its name.
   const auto shown_source = [&](const std::string& dos) {
     return sources.size() == 1 && dos == *source_dos ? source : dos;

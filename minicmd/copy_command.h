@@ -17,7 +17,8 @@ struct Outcome {
 };
 
 // COPY source [destination]. The destination is a file name or a directory
-// (the current one when it is left out). A pattern source copied to one
+// (the current one when it is left out); one that ends in a separator is
+// only ever a directory that exists. A pattern source copied to one
 // file joins the matching files in byte order of their names. The NUL
 // device as source is an empty file; as destination it keeps nothing.
 //

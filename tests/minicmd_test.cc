@@ -175,12 +175,19 @@ TEST_F(Minicmd, AMissingSourceChangesNothing) {
   EXPECT_EQ(dir_.read("~txtswap.tmp"), "from an earlier run");
 }
 
+// A separator at the end of a destination names a directory: one that is
+// not there, or a file, is never made or replaced.
 TEST_F(Minicmd, AMissingDirectoryChangesNothing) {
   dir_.write("a.txt", "a");
-  const e2e::Run r = command("COPY A.TXT NODIR\\B.TXT");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "Path not found - NODIR\\B.TXT\r\n" + kNoneCopied);
-  EXPECT_EQ(names(), std::vector<std::string>{"a.txt"});
+  dir_.write("b.txt", "b");
+  for (const std::string destination :
+       {"NODIR\\B.TXT", "NODIR\\", "nodir/", "b.txt\\"}) {
+    const e2e::Run r = command("COPY A.TXT " + destination);
+    EXPECT_EQ(r.status, 1) << destination;
+    EXPECT_EQ(r.out, "Path not found - " + destination + "\r\n" + kNoneCopied);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(dir_.read("b.txt"), "b");
+  }
 }
 
 TEST_F(Minicmd, TheNulDeviceIsEmptyAndKeepsNothing) {
