@@ -100,8 +100,8 @@ TEST(ChooseEntry, ExactNamesWinThenTheSmallestInAnyOrder) {
 // only in the last component of a pattern.
 TEST(DosNameAsTyped, EachComponentItsEightThreeForm) {
   const struct {
-    const char* typed;
-    bool pattern;
+    const char* typed = nullptr;
+    bool pattern = false;
     std::optional<std::string> dos;
   } cases[] = {
       {"report.text", false, "REPORT.TEX"},
