@@ -91,6 +91,7 @@ struct Keyboard::State {
   std::size_t decoded = 0;  // of those, the bytes known to be whole keys
   bool answer_due = false;
   Clock::time_point asked_at;
+  bool hung_up = false;  // the terminal is gone: no key will come
 
   void update();
   [[nodiscard]] int read_byte(int timeout_ms) const;
@@ -220,6 +221,7 @@ std::optional<std::string> Keyboard::State::next_key(int wait_ms) {
     if (pending.empty()) {
       const int byte = read_byte(wait_ms);
       if (byte < 0) {
+        hung_up = hung_up || byte == kGone;
         return std::nullopt;
       }
       pending.push_back(static_cast<char>(byte));
@@ -350,6 +352,8 @@ std::optional<std::string> Keyboard::poll_key() {
   }
   return key;
 }
+
+bool Keyboard::hung_up() const { return state_->hung_up; }
 
 void Keyboard::discard_keys() {
   State& s = *state_;

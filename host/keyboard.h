@@ -40,6 +40,9 @@ class Keyboard {
   // 0 and the PC scan code; Enter is 13, Backspace 8, a typed UTF-8
   // character its code page 437 code. In the background nothing is read.
   std::optional<std::string> poll_key();
+  // True once the terminal has hung up while a key was awaited: no key
+  // will ever come.
+  [[nodiscard]] bool hung_up() const;
   // Throws away the keys typed so far.
   void discard_keys();
 

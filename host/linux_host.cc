@@ -1044,7 +1044,14 @@ Keyboard* LinuxHost::keyboard() {
 std::optional<std::string> LinuxHost::poll_key() {
   flush_output();  // what was written is seen before the key is taken
   if (stdin_console_) {
-    return keyboard()->poll_key();
+    auto key = keyboard()->poll_key();
+    if (!key && keyboard()->hung_up()) {
+      // No key will come from a terminal that hung up (its hang-up signal
+      // ignored): standard input is at its end, as a redirected one would
+      // be, and the next key wait ends the program.
+      stdin_console_ = false;
+    }
+    return key;
   }
   pause_briefly();
   return std::nullopt;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -235,6 +236,36 @@ TEST_F(TerminalKeys, ALateAnswerAfterCtrlCNeverReachesTheShell) {
   ASSERT_NE(next, rows.end());
   ASSERT_NE(next + 1, rows.end());
   EXPECT_EQ(*(next + 1), "$");
+}
+
+// True while the process runs: it is there and has not ended.
+bool running(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto state = line.rfind(") ");
+  return state != std::string::npos && line[state + 2] != 'Z';
+}
+
+// A terminal that hangs up while a key is awaited, the hang-up signal
+// ignored (as under nohup): no key will come, so the program ends as at the
+// end of redirected input instead of waiting for ever.
+TEST_F(TerminalKeys, AHungUpTerminalEndsTheKeyWait) {
+  std::string pid;
+  {
+    Pane pane(dir_.path());
+    ASSERT_TRUE(pane.started());
+    pane.type_line("trap '' HUP; echo $$ > pid; exec " +
+                   e2e::program("daydir") + " ?");
+    ASSERT_TRUE(pane.wait_for("--More--"));
+    pid = file_text(at("pid"));
+    pid.erase(pid.find_last_not_of('\n') + 1);
+    ASSERT_TRUE(running(pid));
+  }  // the terminal goes with its server
+  for (int i = 0; i < 100 && running(pid); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(running(pid));
 }
 
 }  // namespace
