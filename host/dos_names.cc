@@ -147,9 +147,23 @@ std::string dos_component_of(std::string_view host_name) {
   return dos_name_of(host_name).value_or(upper_ascii(host_name));
 }
 
+std::string without_padding(std::string_view component) {
+  const auto dot = component.find('.');
+  std::string base(component.substr(0, dot));
+  drop_trailing_blanks(base);
+  if (dot == std::string_view::npos) {
+    return base;
+  }
+  const std::string_view typed_ext = component.substr(dot + 1);
+  std::string ext(typed_ext);
+  drop_trailing_blanks(ext);
+  // An extension of blanks alone is none; a dot at the very end stays.
+  return ext.empty() && !typed_ext.empty() ? base : base + "." + ext;
+}
+
 std::optional<std::string> choose_entry(std::span<const std::string> names,
                                         std::string_view component) {
-  const std::string wanted = upper_ascii(component);
+  const std::string wanted = upper_ascii(without_padding(component));
   const std::optional<std::string> key = dos_name_of(component);
   const std::string* exact = nullptr;
   const std::string* derived = nullptr;

@@ -33,6 +33,11 @@ std::optional<std::string> dos_name_of(std::string_view component);
 // (a lookup of that form finds the directory again by its own name).
 std::string dos_component_of(std::string_view host_name);
 
+// A name component as the file system compares it: blanks at the end of
+// its base and of its extension do not count ("README " is README, "A .TXT"
+// is A.TXT).
+std::string without_padding(std::string_view component);
+
 // The entry among a directory's host names that a DOS name component names,
 // when no entry has the component's very bytes as its name: an entry whose
 // own name, upper-cased, equals the component wins over one whose derived

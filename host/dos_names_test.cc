@@ -85,6 +85,11 @@ TEST(ChooseEntry, ExactNamesWinThenTheSmallestInAnyOrder) {
       {{"report.text", "Report.Text"}, "REPORT.TEX", "Report.Text"},
       {{"readme.txt", "README.TXT", "ReadMe.txt"}, "readme.txt", "README.TXT"},
       {{"report.text"}, "REPORT.TEX ", "report.text"},
+      // Blanks at the end of base or extension do not count: README and
+      // README with a blank after it choose the same entry.
+      {{"README.", "readme"}, "README ", "readme"},
+      {{"README.", "readme"}, "README", "readme"},
+      {{"a.txt"}, "A .TXT ", "a.txt"},
       {{"x.tar.gz", ".profile"}, "X.TAR", std::nullopt},
       {{}, "A.TXT", std::nullopt},
   };

@@ -106,12 +106,13 @@ Result<std::vector<std::string>> directory_names(const std::string& dir) {
 
 Result<std::optional<FoundEntry>> find_entry_with_stat(
     const std::string& dir, const std::string& component) {
-  if (component.empty()) {
+  // The very name, without the blanks that do not count: no search needed.
+  const std::string very = without_padding(component);
+  if (very.empty()) {
     return {};
   }
-  if (auto st = stat_of(join_host(dir, component))) {
-    // The very name: no search needed.
-    return {FoundEntry{component, st}, {}};
+  if (auto st = stat_of(join_host(dir, very))) {
+    return {FoundEntry{very, st}, {}};
   }
   const auto names = directory_names(dir);
   if (!names.ok()) {

@@ -616,6 +616,8 @@ TEST_P(HostNameContract, AnEntryIsFoundUnderItsDerivedNameAndExactNamesWin) {
   world().plant_file("abcdefghij", "second");
   world().plant_file("readme", "readme");
   world().plant_file("data\\Inner.Txt", "inner");
+  world().plant_file("NOTES.", "derived from a name ending in a dot");
+  world().plant_file("notes", "notes");
   const struct {
     const char* dos;
     const char* content;
@@ -623,6 +625,7 @@ TEST_P(HostNameContract, AnEntryIsFoundUnderItsDerivedNameAndExactNamesWin) {
       {"REPORT.TEX", "derived"}, {"CONFIG.SYS", "config"},
       {"ABCDEFGH.IJ", "exact"},  {"README ", "readme"},
       {"README", "readme"},      {"DATA\\INNER.TXT", "inner"},
+      {"NOTES", "notes"},        {"NOTES ", "notes"},
   };
   for (const auto& c : cases) {
     const auto r = read_all(full(c.dos));
@@ -633,9 +636,10 @@ TEST_P(HostNameContract, AnEntryIsFoundUnderItsDerivedNameAndExactNamesWin) {
   ASSERT_TRUE(write_new(full("REPORT.TEX"), "rewritten").ok());
   EXPECT_EQ(world().bytes_of("report.text"), "rewritten");
   ASSERT_TRUE(host().delete_file(full("CONFIG.SYS")).ok());
-  EXPECT_EQ(world().names_in(""),
-            (std::vector<std::string>{"abcdefgh.ij", "abcdefghij", "data",
-                                      "readme", "report.text"}));
+  EXPECT_EQ(
+      world().names_in(""),
+      (std::vector<std::string>{"NOTES.", "abcdefgh.ij", "abcdefghij", "data",
+                                "notes", "readme", "report.text"}));
 }
 
 TEST_P(HostNameContract,

@@ -11,13 +11,6 @@ namespace host {
 
 namespace {
 
-// A component as the file system compares it: its 8.3 name (upper case,
-// blanks at the end of base and extension dropped), or upper-cased as it
-// is when the name rules refuse it (so that it is found by no entry).
-std::string compared(const std::string& component) {
-  return dos_name_of(component).value_or(upper_ascii(component));
-}
-
 std::string last_component(const std::string& full) {
   return full.substr(full.rfind('\\') + 1);
 }
@@ -269,12 +262,13 @@ std::string MemoryHost::stored_path(const std::vector<std::string>& parts,
   for (; i < count; ++i) {
     const std::string& part = parts[i];
     // The NUL device is never an entry; a name that finds none is held as
-    // a new entry would be named.
+    // a new entry would be named (its 8.3 form, or upper-cased as it is
+    // when the rules refuse it, so that no entry finds it).
     std::optional<std::string> found;
     if (i + 1 < count || !is_null_device(part)) {
       found = entry_in(dir, part);
     }
-    const std::string name = found.value_or(compared(part));
+    const std::string name = found.value_or(dos_component_of(part));
     dir = dir == "C:\\" ? dir + name : dir + "\\" + name;
   }
   return dir;
@@ -283,8 +277,9 @@ std::string MemoryHost::stored_path(const std::vector<std::string>& parts,
 std::optional<std::string> MemoryHost::entry_in(const std::string& dir,
                                                 const std::string& part) const {
   const std::vector<std::string> names = children(dir);
-  if (std::find(names.begin(), names.end(), part) != names.end()) {
-    return part;  // the very name
+  const std::string very = without_padding(part);
+  if (std::find(names.begin(), names.end(), very) != names.end()) {
+    return very;  // the very name
   }
   return choose_entry(names, part);
 }
