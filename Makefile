@@ -12,7 +12,7 @@ CLANG_FORMAT ?= clang-format$(LLVM_SUFFIX)
 # The steps of a target run in the order written (JOBS is for the compiler).
 .NOTPARALLEL:
 
-.PHONY: all build windows check check-release check-asan check-man check-valgrind demo install uninstall bench fuzz package lint format tidy clean
+.PHONY: all build windows check-windows package-windows check check-release check-asan check-man check-valgrind demo install uninstall bench fuzz package lint format tidy clean
 
 # deps-TARGET: the Debian packages TARGET needs (deps/packages.txt),
 # installed when run as root, or named with the command to install them.
@@ -33,6 +33,21 @@ build: deps-build
 windows: deps-windows
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
+
+# The Windows build tested under Wine (tests/wine/check_windows.sh): its
+# unit tests, the end-to-end suite against the .exe files, the same runs of
+# the Linux and the Windows build compared, the console in a terminal and
+# daydir.cmd from cmd.exe. The Wine prefix is made once, in
+# build-windows/wine-prefix.
+check-windows: deps-check deps-windows windows
+	cmake --preset release -DBUILD_TESTS=ON >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	bash tests/wine/check_windows.sh build build-windows
+
+# A zip for Windows in build-windows/: the three programs, daydir.cmd and
+# the manual pages as text.
+package-windows: windows
+	cd build-windows && cpack -G ZIP
 
 # Every test; the last line says what skipped and why ("skipped: none").
 check: check-release check-asan check-man
@@ -86,10 +101,12 @@ install: build
 uninstall:
 	cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
 
-bench: deps-bench
+# The Windows build's rows run under Wine, in the prefix of check-windows.
+bench: deps-bench deps-windows windows
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
-	python3 bench/run.py build/bin
+	bash -c '. tests/wine/wine_env.sh build-windows && \
+	  python3 bench/run.py build/bin --windows build-windows/bin'
 	python3 bench/key_wait.py build/bin
 	python3 bench/name_lookup.py build/bin
 
@@ -113,20 +130,21 @@ format:
 # clang-tidy with the checks in .clang-tidy over every tracked .cc file, on
 # the compile commands of a Debug build (TIDY_BUILD); any finding fails.
 TIDY_BUILD ?= build-debug
-# The Windows host's files (windows_*) are checked on the compile commands
+# The Windows host's files (windows_*) and the launcher of the tests under
+# Wine are checked on the compile commands
 # of a Debug cross build, with the cross compiler's C++ headers.
 TIDY_WINDOWS_BUILD ?= build-windows-tidy
 MINGW_CXX = x86_64-w64-mingw32-g++-posix
 tidy: deps-tidy
 	cmake -S . -B $(TIDY_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTS=ON >/dev/null
-	git ls-files '*.cc' | grep -v '/windows_' | xargs -P $(JOBS) -n 4 \
+	git ls-files '*.cc' | grep -v -e '/windows_' -e '^tests/wine/tail_launch.cc$$' | xargs -P $(JOBS) -n 4 \
 	  $(CLANG_TIDY) -p $(TIDY_BUILD) \
 	  --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option
 	cmake -S . -B $(TIDY_WINDOWS_BUILD) \
 	  --toolchain cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTS=ON >/dev/null
 	headers=/usr/lib/gcc/x86_64-w64-mingw32/$$($(MINGW_CXX) -dumpversion)/include/c++; \
-	git ls-files '*/windows_*.cc' | xargs -P $(JOBS) -n 4 \
+	git ls-files '*/windows_*.cc' tests/wine/tail_launch.cc | xargs -P $(JOBS) -n 4 \
 	  $(CLANG_TIDY) -p $(TIDY_WINDOWS_BUILD) \
 	  --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option \
 	  --extra-arg=-isystem$$headers \

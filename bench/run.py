@@ -14,8 +14,12 @@ to results.csv and small.csv, and a plot of time against file size to
 times.png in the output directory (default build/bench). The targets are
 checked at the end.
 
+With --windows, the programs of the Windows build in that folder also run
+under Wine on the 100 MB file (TXTSWAP's replace, ROWPICK near the end),
+each against the Linux build: for the record, with no target.
+
 Usage: bench/run.py BIN_DIR [--out DIR] [--sizes 1,10,100,400] [--runs N]
-                    [--small-runs N]
+                    [--small-runs N] [--windows WINDOWS_BIN_DIR]
 """
 
 import argparse
@@ -138,8 +142,9 @@ def make_text(path, size_mb, blank_every=0):
 
 
 class Bench:
-    def __init__(self, bin_dir, out_dir, runs, small_runs):
+    def __init__(self, bin_dir, out_dir, runs, small_runs, windows=None):
         self.bin = os.path.abspath(bin_dir)
+        self.windows = os.path.abspath(windows) if windows else None
         self.out = out_dir
         self.runs = runs
         self.small_runs = small_runs
@@ -206,6 +211,24 @@ def remover(path):
     return prepare
 
 
+def run_on_wine(b, size, work, src, target, lines):
+    """The Windows build under Wine against the Linux build. The command
+    tail goes as separate words: Wine would quote one that holds blanks."""
+    def exe(name):
+        return ["wine", os.path.join(b.windows, name + ".exe")]
+    b.task("txtswap replace, Wine", size, work,
+           Command("windows", exe("txtswap") + ["target.bat", "word", "WORD"],
+                   copier(src, target)),
+           [Command("linux", [b.prog("txtswap"), "target.bat", "word", "WORD"],
+                    copier(src, target))])
+    shutil.copyfile(src, target)
+    os.sync()
+    n = lines - 3
+    b.task("rowpick near end, Wine", size, work,
+           Command("windows", exe("rowpick") + ["target.bat", str(n)]),
+           [Command("linux", [b.prog("rowpick"), f"target.bat {n}"])])
+
+
 def run_large(b, work, sizes):
     print(f"{'task':<22} {'MB':>6} {'ours s':>9} {'peer':<8} {'peer s':>9} "
           f"{'ratio':>6} {'ours KiB':>9} {'peer KiB':>9} {'limit':<10} "
@@ -249,6 +272,9 @@ def run_large(b, work, sizes):
                     Command("awk", ["awk", f"NR>={a}{{print}} NR>={z}{{exit}}",
                                     target])],
                    Command("wc -l", ["wc", "-l", target]))
+
+        if b.windows and size == 100:
+            run_on_wine(b, size, work, src, target, lines)
 
         if os.path.exists(b.prog("line_copy")):
             b.task("line reader+writer", size, work,
@@ -481,8 +507,9 @@ def main():
     ap.add_argument("--runs", type=int, default=int(os.environ.get("BENCH_RUNS", "5")))
     ap.add_argument("--small-runs", type=int,
                     default=int(os.environ.get("BENCH_SMALL_RUNS", "60")))
+    ap.add_argument("--windows", help="the Windows build's bin, run under Wine")
     args = ap.parse_args()
-    b = Bench(args.bin_dir, args.out, args.runs, args.small_runs)
+    b = Bench(args.bin_dir, args.out, args.runs, args.small_runs, args.windows)
     if not os.access(GNU_TIME, os.X_OK):
         print(f"{GNU_TIME} not found: peak memory includes this script's own")
     print(time.strftime("run of %Y-%m-%d %H:%M %Z on ") + os.uname().nodename +

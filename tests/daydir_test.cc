@@ -305,7 +305,7 @@ class DaydirCwdFile : public Daydir {
     return dir_.read("cwd.out");
   }
   [[nodiscard]] std::string host_path(const std::string& name) const {
-    return fs::canonical(dir_.path()).string() + name + "\n";
+    return e2e::cwd_file_text(dir_.path().string() + name);
   }
 };
 

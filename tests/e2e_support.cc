@@ -25,8 +25,37 @@ namespace fs = std::filesystem;
 
 fs::path bin_dir() { return fs::path(BIN_DIR); }
 
-std::string program(const std::string& name) {
+fs::path wine_dir() {
+  const char* value = std::getenv("E2E_WINE");  // NOLINT(concurrency-mt-unsafe)
+  return value == nullptr || *value == '\0' ? fs::path() : fs::absolute(value);
+}
+
+bool on_wine() { return !wine_dir().empty(); }
+
+std::string linux_program(const std::string& name) {
   return (bin_dir() / name).string();
+}
+
+std::string windows_program(const std::string& name) {
+  return (wine_dir() / (name + ".exe")).string();
+}
+
+std::string wine_runner(const std::string& name) {
+  return (wine_dir() / "run" / name).string();
+}
+
+std::string cwd_file_text(const fs::path& dir) {
+  const std::string path = fs::weakly_canonical(dir).string();
+  if (!on_wine()) {
+    return path + "\n";
+  }
+  std::string windows = "C:" + path;
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  return windows + "\r\n";
+}
+
+std::string program(const std::string& name) {
+  return on_wine() ? wine_runner(name) : linux_program(name);
 }
 
 Scratch::Scratch() {

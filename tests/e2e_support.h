@@ -15,8 +15,24 @@ namespace e2e {
 
 // The folder of the built programs.
 std::filesystem::path bin_dir();
-// A built program by name ("rowpick").
+// The folder of the Windows build's programs when the environment variable
+// E2E_WINE names it; empty otherwise.
+std::filesystem::path wine_dir();
+// True when E2E_WINE is set: the suite runs against the Windows build.
+bool on_wine();
+// A built program by name ("rowpick"): on Wine, the script run/NAME in
+// that folder, which runs NAME.exe under Wine through tail_launch.exe with
+// the command tail and the directory a Linux build would get.
 std::string program(const std::string& name);
+// The program of the Linux build; the .exe of the Windows build; the script
+// that runs that .exe as the Linux program would run.
+std::string linux_program(const std::string& name);
+std::string windows_program(const std::string& name);
+std::string wine_runner(const std::string& name);
+// What a program leaves in the file DAYDIR_CWD_FILE names when it ends in
+// `dir`: the host path and a line feed; on Wine the Windows path (C:\tmp is
+// /tmp there) and CR LF.
+std::string cwd_file_text(const std::filesystem::path& dir);
 
 // A fresh directory under the system's temporary folder, removed (with
 // everything in it) when the object goes.
