@@ -54,6 +54,8 @@ std::string cwd_file_text(const fs::path& dir) {
   return windows + "\r\n";
 }
 
+std::string copy_name() { return on_wine() ? "~txtswap.tmp" : "~TXTSWAP.TMP"; }
+
 std::string program(const std::string& name) {
   return on_wine() ? wine_runner(name) : linux_program(name);
 }
@@ -259,12 +261,23 @@ Run run(const std::string& exe, const std::vector<std::string>& args,
   std::array<char, 65536> buf{};
   bool out_open = true;
   bool err_open = true;
+  // On Wine a background process of Wine's own, started by this run, may
+  // keep the output pipes open: once the program has ended, a second of
+  // quiet ends the reading.
+  int status = 0;
+  bool ended = false;
   while (out_open || err_open) {
     std::array<pollfd, 3> p{};
     p[0] = {out_open ? out[0] : -1, POLLIN, 0};
     p[1] = {err_open ? err[0] : -1, POLLIN, 0};
     p[2] = {in[1], POLLOUT, 0};
-    ::poll(p.data(), p.size(), 1000);
+    const int ready = ::poll(p.data(), p.size(), 1000);
+    if (ready == 0 && on_wine()) {
+      if (ended) {
+        break;
+      }
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    }
     if ((p[0].revents & (POLLIN | POLLHUP)) != 0) {
       const ssize_t n = ::read(out[0], buf.data(), buf.size());
       if (n <= 0) {
@@ -297,8 +310,9 @@ Run run(const std::string& exe, const std::vector<std::string>& args,
   }
   ::close(out[0]);
   ::close(err[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (!ended) {
+    ::waitpid(pid, &status, 0);
+  }
   result.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (!wrapper.empty()) {

@@ -33,6 +33,9 @@ std::string wine_runner(const std::string& name);
 // `dir`: the host path and a line feed; on Wine the Windows path (C:\tmp is
 // /tmp there) and CR LF.
 std::string cwd_file_text(const std::filesystem::path& dir);
+// The name TXTSWAP's copy has on disk: the Linux build's interpreter makes
+// it under its DOS name, cmd.exe under the name as the command writes it.
+std::string copy_name();
 
 // A fresh directory under the system's temporary folder, removed (with
 // everything in it) when the object goes.

@@ -36,7 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCopy = "~TXTSWAP.TMP";
+const std::string kCopy = e2e::copy_name();
 constexpr std::uintmax_t kGigabyte = 1ULL << 30U;
 
 using e2e::entries;

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCopy = "~TXTSWAP.TMP";
+const std::string kCopy = e2e::copy_name();
 const std::string kText = "one\r\ntwo\r\nthree\r\n";
 
 // Runs a built program in a directory with the stand-in interpreter beside

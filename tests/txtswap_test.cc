@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCopy = "~TXTSWAP.TMP";
+const std::string kCopy = e2e::copy_name();
 
 // Runs txtswap in the directory with the stand-in interpreter beside it.
 e2e::Run swap(const e2e::Scratch& dir, const std::vector<std::string>& args,

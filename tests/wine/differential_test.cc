@@ -19,6 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return s;
+}
+
 // The folder every run happens in: an 8.3 name in capitals, so that its
 // DOS path (C:\TMP\WD...) reads the same on both systems. "@DIR@" in a tail
 // stands for that DOS path, "@NAME@" for the folder's own name.
@@ -59,11 +68,16 @@ class Folder {
   }
 
   // Every entry below the folder: a directory as "name/", a file with its
-  // bytes.
+  // bytes. TXTSWAP's copy is named in capitals whatever its case: the Linux
+  // build's interpreter makes it under its DOS name, cmd.exe as the command
+  // writes it.
   [[nodiscard]] std::map<std::string, std::string> contents() const {
     std::map<std::string, std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(path_)) {
-      const std::string rel = fs::relative(e.path(), path_).string();
+      std::string rel = fs::relative(e.path(), path_).string();
+      if (upper(rel) == "~TXTSWAP.TMP") {
+        rel = "~TXTSWAP.TMP";
+      }
       if (e.is_directory()) {
         out[rel + "/"] = "";
       } else {
