@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -235,9 +236,20 @@ Run run(const std::string& exe, const std::vector<std::string>& args,
   if (!options.cwd.empty()) {
     posix_spawn_file_actions_addchdir_np(&fa, options.cwd.c_str());
   }
+  // Input the program never reads fails to be written (EPIPE) rather than
+  // ending this process; the program gets the default action back.
+  ::signal(SIGPIPE, SIG_IGN);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &pipe_signal);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
   const int rc =
-      ::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+      ::posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
   ::close(in[0]);
   ::close(out[1]);
