@@ -284,6 +284,26 @@ TEST(TxtswapFailure, ReadOnlyTargetAfterTheCopy) {
   EXPECT_EQ(dir.read("t.txt"), "a\r\n");
 }
 
+// An old copy that is read-only cannot be replaced by the interpreter: its
+// text is never taken for the file's, and nothing is copied or written.
+TEST(TxtswapFailure, AnOldCopyThatCannotBeReplacedIsNeverRead) {
+  for (const std::string tail :
+       {"t.txt a b", "t.txt /REMBLANK", "missing.txt a b"}) {
+    e2e::Scratch dir;
+    dir.write("t.txt", "mine a\r\n\r\n");
+    dir.write(kCopy, "old a\r\n");
+    fs::permissions(dir.path() / kCopy, fs::perms::owner_read);
+    const e2e::Run r = swap(dir, {tail});
+    EXPECT_EQ(r.out,
+              report("Path File/Access Error - The File May Be In Use", "75"))
+        << tail;
+    EXPECT_EQ(names(dir.path()), (std::set<std::string>{"t.txt", kCopy}))
+        << tail;
+    EXPECT_EQ(dir.read("t.txt"), "mine a\r\n\r\n") << tail;
+    EXPECT_EQ(dir.read(kCopy), "old a\r\n") << tail;
+  }
+}
+
 // A name that the file-name rules refuse never reaches the command line of
 // the interpreter: nothing is run, nothing is copied or created.
 TEST(TxtswapFailure, NameThatWouldChangeTheCommandIsRefused) {
