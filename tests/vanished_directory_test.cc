@@ -134,9 +134,11 @@ class VanishedDirectory : public ::testing::Test {
 // found as always. The lasting-directory file stays empty.
 TEST_F(VanishedDirectory, NothingHappensAtTheRoot) {
   // The clock's library comes in ahead of a sanitizer build's runtime.
-  const std::string faked =
-      "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" "
-      "faketime '1983-07-14 12:00:00' ";
+  std::string faked =
+      "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" ";
+  for (const std::string& word : e2e::frozen_clock("1983-07-14 12:00:00")) {
+    faked += e2e::quoted(word) + " ";
+  }
   const struct {
     std::string command;
     std::string out;
