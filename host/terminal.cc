@@ -84,6 +84,7 @@ struct Terminal::State {
   bool guarded = false;              // signals leave the terminal sane
   bool fresh_lines_pending = false;  // the cursor was not known at start
   bool scroll_pending = false;       // it stood on the last row
+  bool sized = false;                // the terminal has a size of its own
   Position shown{1, 1};
   unsigned continued = 0;  // stops and continues seen
 
@@ -197,6 +198,7 @@ Terminal::Terminal(int out_fd, std::function<Keyboard*()> keyboard)
   s.continued = terminal_signals::continued_count();
   winsize size{};
   if (::ioctl(out_fd, TIOCGWINSZ, &size) == 0) {
+    s.sized = size.ws_row > 0 && size.ws_col > 0;
     s.term_rows = size.ws_row >= 2 ? size.ws_row : kModelRows;
     s.term_columns = size.ws_col > 0 ? size.ws_col : kModelColumns;
   }
@@ -216,7 +218,13 @@ Position Terminal::cursor() {
   std::optional<Position> report;
   if (Keyboard* k = s.keyboard ? s.keyboard() : nullptr; k != nullptr) {
     k->hush();
-    report = k->ask_cursor(s.out_fd);
+    // A terminal of no size is a pseudo-terminal that no terminal draws
+    // (a program run by `script` with its output kept, or by a test
+    // harness): nothing there answers, so nothing is asked, and the run
+    // does not wait out the bound of a late answer.
+    if (s.sized) {
+      report = k->ask_cursor(s.out_fd);
+    }
   }
   if (!report) {
     // Where the cursor is cannot be known: two fresh lines at the bottom,

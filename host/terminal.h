@@ -33,7 +33,8 @@ class Terminal final : public Screen {
   // terminal accordingly; from then on keys typed are not echoed. A cursor
   // right of the last column comes back as column 81; a cursor on the
   // terminal's last row, as on the row above once the terminal has scrolled
-  // by one line. Without an answer: row 24 after two fresh lines.
+  // by one line. Without an answer, and on a terminal of no size (which
+  // nothing draws, so nothing answers): row 24 after two fresh lines.
   Position cursor() override;
   void put(int row, int column, std::uint8_t code,
            std::uint8_t attribute) override;

@@ -364,19 +364,25 @@ TEST_F(Daydir, HelpEndsAtMoreWhenNoKeyComes) {
 
 // A terminal that never answers the question for the cursor position, under
 // a clock that stands still: the question is given up after its wait, and
-// the run creates its directory and ends.
+// the run shows its message and ends.
 TEST_F(Daydir, ASilentTerminalUnderAStoppedClockDoesNotHoldTheRun) {
-  if (!have_program("script")) {
-    GTEST_FAIL() << "script is not installed (make check installs it)";
+  if (e2e::wrapped()) {
+    GTEST_SKIP() << "the pseudo-terminal starts the program, without the "
+                    "wrapper";
   }
+  make("22MAR99");  // taken: the run has a message to show
   e2e::RunOptions options;
   options.cwd = dir_.path();
+  options.env["TERM"] = "xterm";
   freeze_clock(options, kMarch22);
   const e2e::Run r = e2e::run(
-      "script", {"-qec", e2e::program("daydir") + " DDMONYY", "/dev/null"},
+      "python3",
+      {std::string(SOURCE_DIR) + "/tests/silent_terminal.py", "25", "80",
+       e2e::program("daydir"), "DDMONYY"},
       options);
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(is_dir("22MAR99"));
+  EXPECT_NE(r.out.find("\x1b[6n"), std::string::npos) << "asked";
+  EXPECT_NE(r.out.find("already been created"), std::string::npos) << r.out;
 }
 
 TEST_F(Daydir, AnErrorInsideTheHandlerGetsTheUntrappedReport) {

@@ -251,6 +251,38 @@ TEST(TerminalOfNoKind, TermDumbOrUnsetGetsTheStreamForm) {
   }
 }
 
+// A terminal that never answers: one of no size (a pseudo-terminal that no
+// terminal draws, as `script` makes for a program whose input is not a
+// terminal) is drawn on but asked nothing, so no answer is awaited; one of
+// a size is asked, and the run still ends with its rows drawn.
+TEST(TerminalOfNoKind, ATerminalOfNoSizeIsNotAskedWhereItsCursorIs) {
+  if (e2e::wrapped()) {
+    GTEST_SKIP() << "the pseudo-terminal starts the program, without the "
+                    "wrapper";
+  }
+  const e2e::Scratch dir;
+  dir.write("g.txt", "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+  struct Case {
+    const char* rows;
+    const char* columns;
+    bool asked;
+  };
+  for (const Case c : {Case{"0", "0", false}, Case{"25", "80", true}}) {
+    SCOPED_TRACE(std::string(c.rows) + "x" + c.columns);
+    e2e::RunOptions options;
+    options.cwd = dir.path();
+    options.env["TERM"] = "xterm";
+    const e2e::Run r =
+        e2e::run("python3",
+                 {std::string(SOURCE_DIR) + "/tests/silent_terminal.py",
+                  c.rows, c.columns, e2e::program("rowpick"), "g.txt", "3"},
+                 options);
+    EXPECT_EQ(r.out.find("\x1b[6n") != std::string::npos, c.asked) << r.out;
+    EXPECT_NE(r.out.find("\x1b[?25l"), std::string::npos) << "drawn on";
+    EXPECT_NE(r.out.find(" 3 three"), std::string::npos) << r.out;
+  }
+}
+
 // TXTSWAP's ordinary run shows nothing: on a terminal it writes nothing,
 // so asks nothing whose answer could reach the shell, before or after the
 // interpreter it starts.
