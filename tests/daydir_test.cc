@@ -375,11 +375,11 @@ TEST_F(Daydir, ASilentTerminalUnderAStoppedClockDoesNotHoldTheRun) {
   options.cwd = dir_.path();
   options.env["TERM"] = "xterm";
   freeze_clock(options, kMarch22);
-  const e2e::Run r = e2e::run(
-      "python3",
-      {std::string(SOURCE_DIR) + "/tests/silent_terminal.py", "25", "80",
-       e2e::program("daydir"), "DDMONYY"},
-      options);
+  const e2e::Run r =
+      e2e::run("python3",
+               {std::string(SOURCE_DIR) + "/tests/silent_terminal.py", "25",
+                "80", e2e::program("daydir"), "DDMONYY"},
+               options);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("\x1b[6n"), std::string::npos) << "asked";
   EXPECT_NE(r.out.find("already been created"), std::string::npos) << r.out;
