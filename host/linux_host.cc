@@ -754,6 +754,19 @@ Fault LinuxHost::copy_rest(Handle from, Handle to) {
   if (in < 0 || out < 0) {
     return Fault::Code(kInvalidHandle);
   }
+  // The copy is readable by no more users than its source: a private file
+  // copied into a shared directory stays private. Its owner keeps what the
+  // copy was made with, so that the copy of a read-only file is no
+  // read-only file that the next copy could not replace.
+  struct stat source {};
+  struct stat copy {};
+  if (::fstat(in, &source) == 0 && ::fstat(out, &copy) == 0 &&
+      S_ISREG(copy.st_mode)) {
+    const mode_t allowed = (source.st_mode | S_IRWXU) & 0777;
+    if ((copy.st_mode & 0777 & ~allowed) != 0) {
+      ::fchmod(out, copy.st_mode & allowed);
+    }
+  }
   // The kernel copies from file to file, so the bytes never pass through
   // the program; where it cannot (other file systems, a device, an old
   // kernel), from the first byte it did not copy on, they are read and

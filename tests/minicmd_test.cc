@@ -77,6 +77,40 @@ TEST_F(Minicmd, CopiesEveryByteAndReplacesTheDestination) {
   }
 }
 
+// A copy is readable by no more users than its source, whatever the
+// earlier destination allowed; its owner may write it, and the mask of the
+// run still narrows it.
+TEST_F(Minicmd, TheCopyIsNoMoreOpenThanItsSource) {
+  const struct {
+    fs::perms source;
+    fs::perms copy;
+  } cases[] = {
+      {fs::perms::owner_read | fs::perms::owner_write,
+       fs::perms::owner_read | fs::perms::owner_write},
+      {fs::perms::owner_read,  // a read-only file's copy can be replaced
+       fs::perms::owner_read | fs::perms::owner_write},
+      {fs::perms::owner_read | fs::perms::group_read,
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+      {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+           fs::perms::others_read,
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+           fs::perms::others_read},
+  };
+  for (const auto& c : cases) {
+    clear();
+    dir_.write("secret.txt", "private\r\n");
+    dir_.write("~txtswap.tmp", "an earlier copy");
+    fs::permissions(dir_.path() / "~txtswap.tmp", fs::perms::all);
+    fs::permissions(dir_.path() / "secret.txt", c.source);
+    const e2e::Run r = command("COPY SECRET.TXT ~txtswap.tmp",
+                               {"sh", "-c", "umask 022; exec \"$0\" \"$@\""});
+    EXPECT_EQ(r.out, kOneCopied);
+    EXPECT_EQ(fs::status(dir_.path() / "~txtswap.tmp").permissions(), c.copy)
+        << static_cast<int>(c.source);
+    EXPECT_EQ(dir_.read("~txtswap.tmp"), "private\r\n");
+  }
+}
+
 TEST_F(Minicmd, FindsNamesAsTheProgramsDo) {
   struct Case {
     std::string command;
