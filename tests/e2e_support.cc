@@ -388,8 +388,17 @@ std::string quoted(const std::string& s) {
 
 std::vector<std::string> frozen_clock(const std::string& when) {
   // $LIB is the dynamic loader's own word for the system's library folder.
-  return {"env", "LD_PRELOAD=/usr/$LIB/faketime/libfaketime.so.1",
-          "FAKETIME=" + when};
+  std::vector<std::string> words{
+      "env", "LD_PRELOAD=/usr/$LIB/faketime/libfaketime.so.1",
+      "FAKETIME=" + when};
+  // On Wine, the clock's shared state is the one the run keeps: each of
+  // Wine's processes would leave a state of its own behind.
+  const char* shared =
+      std::getenv("WINE_FAKETIME_SHARED");  // NOLINT(concurrency-mt-unsafe)
+  if (on_wine() && shared != nullptr && *shared != '\0') {
+    words.push_back(std::string("FAKETIME_SHARED=") + shared);
+  }
+  return words;
 }
 
 std::vector<char*> c_strings(std::vector<std::string>& words) {

@@ -32,7 +32,30 @@ fi
 # ends, however it ends.
 # (A server already up for the prefix is used as it is.)
 timeout 60 wineserver -p 2>/dev/null || true
-trap 'timeout 60 wineserver -k 2>/dev/null || true' EXIT
+
+# libfaketime keeps a semaphore and shared memory in /dev/shm for each
+# process it is loaded into, unless FAKETIME_SHARED names a pair, and removes
+# them only when the process ends normally. Wine's processes end by exec and
+# by being killed, which leaves them behind, and a later process with the
+# same id then fails. So one pair, that of a faketime kept for the run,
+# serves the processes the tests give a frozen clock (WINE_FAKETIME_SHARED,
+# see frozen_clock in tests/e2e_support.cc), and the pairs of processes gone
+# are removed. (Set as FAKETIME_SHARED for all, it would make the faketime
+# command warn that it runs inside itself.)
+for f in /dev/shm/faketime_shm_* /dev/shm/sem.faketime_sem_*; do
+  [[ -e $f && ! -d /proc/${f##*_} ]] && rm -f "$f"
+done
+faketime -f +0 sleep 100000 </dev/null >/dev/null 2>&1 &
+clock_keeper=$!
+for _ in $(seq 50); do
+  clock_sleeper=$(pgrep -P "$clock_keeper" || true)
+  [[ -n $clock_sleeper ]] && break
+  sleep 0.1
+done
+WINE_FAKETIME_SHARED=$(tr '\0' '\n' <"/proc/$clock_sleeper/environ" |
+                       sed -n 's/^FAKETIME_SHARED=//p')
+export WINE_FAKETIME_SHARED
+trap 'kill "$clock_sleeper" 2>/dev/null; timeout 60 wineserver -k 2>/dev/null || true' EXIT
 # The first program started brings up Wine's own background services,
 # which live on with that program's standard handles: they are started
 # here, on the null device, so that no test's pipe stays open behind them.
