@@ -492,6 +492,16 @@ Result<std::size_t> WindowsHost::write(Handle h,
     return {0, Fault::Code(kInvalidHandle)};
   }
   const bool appending = files_.at(h).appending;
+  // Programs appending to one file at once take turns for each write: a
+  // lock on one byte far beyond any end of file, which no reader or writer
+  // of the text itself ever meets. The system's own end-of-file writes are
+  // not one step everywhere, and two of them at once could land on the
+  // same place.
+  OVERLAPPED turn{};
+  turn.Offset = 0xFFFFFFFEU;
+  turn.OffsetHigh = 0x7FFFFFFFU;
+  const bool locked = appending && ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK,
+                                                0, 1, 0, &turn) != 0;
   std::size_t done = 0;
   while (done < buf.size()) {
     DWORD n = 0;
@@ -508,12 +518,18 @@ Result<std::size_t> WindowsHost::write(Handle h,
       if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
         break;  // no more room: a short write, DOS's disk full
       }
+      if (locked) {
+        ::UnlockFileEx(file, 0, 1, 0, &turn);
+      }
       return {done, fault_from_win32(error, is_device(h))};
     }
     if (n == 0) {
       break;
     }
     done += n;
+  }
+  if (locked) {
+    ::UnlockFileEx(file, 0, 1, 0, &turn);
   }
   return {done, {}};
 }
