@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -258,6 +259,11 @@ class LinuxHost final : public Host {
   // terminal when that is the one drawn on (for the cursor question only).
   // Nothing when there is none.
   Keyboard* keyboard();
+  // The keyboard when it reads the terminal drawn on, through which the
+  // terminal answers where its cursor is; nothing when keys come from
+  // another terminal, whose answer would land in the input of the one
+  // drawn on, for the program or shell reading there.
+  Keyboard* answering_keyboard();
 
   // An open handle: its descriptor, and what it is open on as the open
   // found it (a character device; the file's device and inode numbers).
@@ -285,6 +291,7 @@ class LinuxHost final : public Host {
   bool stdin_console_ = false;
   std::unique_ptr<Keyboard> keyboard_;
   bool keyboard_looked_for_ = false;
+  bool keyboard_reads_screen_ = false;  // it reads the terminal drawn on
   std::unique_ptr<Terminal> terminal_;
   NullScreen null_screen_;
   // DAYDIR_CWD_FILE as the program started, and the directory it started
@@ -306,6 +313,22 @@ bool standard_handle_is_terminal(int fd) {
     (void)::open("/dev/null", O_RDWR);
   }
   return false;
+}
+
+// The terminal device a descriptor is open on, also through /dev/tty
+// (whose own node names no terminal); nothing when it is none.
+std::optional<unsigned> terminal_device(int fd) {
+  unsigned device = 0;
+  if (::ioctl(fd, TIOCGDEV, &device) == 0) {
+    return device;
+  }
+  return std::nullopt;
+}
+
+// True when both descriptors are open on the same terminal.
+bool same_terminal(int a, int b) {
+  const auto first = terminal_device(a);
+  return first && first == terminal_device(b);
 }
 
 // Standard input and output are asked in the order of their numbers, so
@@ -1027,8 +1050,8 @@ void LinuxHost::write_stdout(std::string_view bytes) {
 
 Terminal& LinuxHost::terminal() {
   if (!terminal_) {
-    terminal_ = std::make_unique<Terminal>(STDOUT_FILENO,
-                                           [this] { return keyboard(); });
+    terminal_ = std::make_unique<Terminal>(
+        STDOUT_FILENO, [this] { return answering_keyboard(); });
   }
   return *terminal_;
 }
@@ -1040,18 +1063,23 @@ Keyboard* LinuxHost::keyboard() {
   keyboard_looked_for_ = true;
   if (stdin_console_) {
     keyboard_ = std::make_unique<Keyboard>(STDIN_FILENO, false);
+    keyboard_reads_screen_ =
+        stdout_console_ && same_terminal(STDIN_FILENO, STDOUT_FILENO);
   } else if (stdout_console_) {
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    struct stat tty {};
-    struct stat out {};
-    if (fd >= 0 && ::fstat(fd, &tty) == 0 &&
-        ::fstat(STDOUT_FILENO, &out) == 0 && tty.st_rdev == out.st_rdev) {
+    if (fd >= 0 && same_terminal(fd, STDOUT_FILENO)) {
       keyboard_ = std::make_unique<Keyboard>(fd, true);
+      keyboard_reads_screen_ = true;
     } else if (fd >= 0) {
       ::close(fd);
     }
   }
   return keyboard_.get();
+}
+
+Keyboard* LinuxHost::answering_keyboard() {
+  Keyboard* k = keyboard();
+  return keyboard_reads_screen_ ? k : nullptr;
 }
 
 std::optional<std::string> LinuxHost::poll_key() {

@@ -163,6 +163,47 @@ TEST_F(Terminal, GlyphsInUtf8OrAsciiAndTheRequestedLineBright) {
   }
 }
 
+// The terminal is asked where its cursor is through the terminal drawn on,
+// whichever handle that is: with standard input redirected, or the output
+// sent to /dev/tty, the window starts at the cursor.
+TEST_F(Terminal, TheCursorIsAskedOfTheTerminalDrawnOn) {
+  dir_.write("g.txt", "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+  for (const char* redirection : {"< /dev/null", "> /dev/tty"}) {
+    SCOPED_TRACE(redirection);
+    Pane pane(dir_.path(), "C.UTF-8");
+    ASSERT_TRUE(pane.started());
+    pane.type_line("clear; echo ABOVE; " + e2e::program("rowpick") +
+                   " g.txt 3 " + redirection);
+    ASSERT_TRUE(pane.wait_for(" 5 five"));
+    const auto rows = pane.rows();
+    EXPECT_EQ(rows[0], "ABOVE");
+    EXPECT_EQ(rows[1], " 1 one");
+    EXPECT_EQ(rows[5], " 5 five");
+  }
+}
+
+// Drawn on another terminal than the one keys come from: that terminal is
+// asked nothing, so no answer lands in the input of the program reading
+// there.
+TEST_F(Terminal, AnotherTerminalDrawnOnIsAskedNothing) {
+  dir_.write("g.txt", "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+  const e2e::Scratch other_dir;
+  Pane other(other_dir.path(), "C.UTF-8");
+  ASSERT_TRUE(other.started());
+  other.type_line("clear; cat -v");
+  Pane pane(dir_.path(), "C.UTF-8");
+  ASSERT_TRUE(pane.started());
+  pane.type_line(e2e::program("rowpick") + " g.txt 3 > " +
+                 other.show("#{pane_tty}") + "; echo DONE-$((6*7))");
+  ASSERT_TRUE(pane.wait_for("DONE-42"));
+  ASSERT_TRUE(other.wait_for(" 5 five"));
+  other.type_line("END");
+  ASSERT_TRUE(other.wait_for("END"));
+  for (const std::string& row : other.rows()) {
+    EXPECT_EQ(row.find("^["), std::string::npos) << row;
+  }
+}
+
 // Once the screen has filled up, the shell's prompt is on the last row: the
 // window starts on the row above, its rows ascend on consecutive rows above
 // the next prompt, and the next command's output stands alone on its row.
