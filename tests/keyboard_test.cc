@@ -58,6 +58,22 @@ bool wait_for_whole_row(const Pane& pane, const std::string& text) {
   return false;
 }
 
+// Waits up to ten seconds for a row that reads exactly `text` with the row
+// after it reading `next` (the shell's prompt after a command's output).
+bool wait_for_rows(const Pane& pane, const std::string& text,
+                   const std::string& next) {
+  for (int i = 0; i < 200; ++i) {
+    const auto rows = pane.rows();
+    for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+      if (rows[r] == text && rows[r + 1] == next) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 TEST(RedirectedKeys, OneByteIsTakenAndTheRestIsLeftForTheNextReader) {
   if (e2e::wrapped()) {
     GTEST_SKIP() << "the programs are started by a shell, without the wrapper";
@@ -191,7 +207,7 @@ TEST_F(TerminalKeys, ALateAnswerNeverReachesTheShellOrTheScreen) {
       // Typed once the program runs and has asked.
       std::this_thread::sleep_for(std::chrono::milliseconds(60));
       pane.type_line("echo NEXT-$((2+3))");
-      ASSERT_TRUE(wait_for_whole_row(pane, "NEXT-5"));
+      ASSERT_TRUE(wait_for_rows(pane, "NEXT-5", "$"));
       const auto rows = pane.rows();
       std::size_t first = 0;
       while (first < rows.size() && rows[first] != c.first) {

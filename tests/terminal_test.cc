@@ -153,10 +153,10 @@ TEST_F(Terminal, GlyphsInUtf8OrAsciiAndTheRequestedLineBright) {
     ASSERT_TRUE(pane.started());
     pane.type_line("clear; " + e2e::program("rowpick") + " g.txt 3");
     ASSERT_TRUE(pane.wait_for(" 5 five"));
+    EXPECT_TRUE(pane.wait_for_row(5, "$")) << "the prompt after the run";
     const auto rows = pane.rows();
     EXPECT_EQ(rows[0], " 1 one");
     EXPECT_EQ(rows[2], c.line);
-    EXPECT_EQ(rows[5], "$");
     const auto sgr = sgr_before(pane.rows(true)[2], "3");
     EXPECT_TRUE(holds(sgr, 97) || holds(sgr, 1)) << "bright white";
     EXPECT_TRUE(holds(sgr, 40)) << "on black";
@@ -216,6 +216,9 @@ TEST_F(Terminal, AFullScreenStartsAboveTheLastRow) {
                  e2e::quoted(e2e::program("rowpick") + " g.txt 3") +
                  " raw.log");
   ASSERT_TRUE(pane.wait_for(" 5 five"));
+  // Typed once the run has ended: keys typed while `script` still runs go
+  // to its own terminal and are lost with it.
+  ASSERT_TRUE(pane.wait_for_row(23, "$"));
   pane.type_line("echo hi");
   ASSERT_TRUE(pane.wait_for_row(24, "$"));
   const auto rows = pane.rows();
