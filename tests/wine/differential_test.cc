@@ -139,6 +139,8 @@ Outcome run_once(const Folder& folder, const std::string& exe, const Case& c) {
   }
   const e2e::Run r = e2e::run(exe, args, options);
   EXPECT_EQ(r.status, 0) << exe << " " << tail;
+  // Nothing on standard error either: also not the interpreter's messages.
+  EXPECT_EQ(r.err, "") << exe << " " << tail;
   return {without_addresses(r.out), folder.contents()};
 }
 

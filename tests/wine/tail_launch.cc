@@ -123,8 +123,17 @@ int main() {
   si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION pi{};
-  if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                     nullptr, nullptr, &si, &pi) == 0) {
+  // Wine now and then refuses a start with an internal error (1359) while
+  // many processes start at once: a few more tries.
+  BOOL started = FALSE;
+  for (int attempt = 0; attempt < 10 && started == FALSE; ++attempt) {
+    if (attempt > 0) {
+      Sleep(100);
+    }
+    started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr,
+                             TRUE, 0, nullptr, nullptr, &si, &pi);
+  }
+  if (started == FALSE) {
     std::fprintf(stderr, "tail_launch: cannot start %s (%lu)\n",
                  utf8(program).c_str(), GetLastError());
     return 120;
