@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "host/cp437.h"
+#include "host/posix_write.h"
 #include "host/terminal_codes.h"
 #include "host/terminal_signals.h"
 
@@ -54,19 +55,6 @@ int milliseconds_left(Clock::time_point deadline) {
 }
 
 void pause_milliseconds(int ms) { ::poll(nullptr, 0, ms); }
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 bool same_mode(const termios& a, const termios& b) {
   return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag &&

@@ -30,6 +30,8 @@
 #include "host/dos_paths.h"
 #include "host/errno_faults.h"
 #include "host/keyboard.h"
+#include "host/null_parts.h"
+#include "host/posix_write.h"
 #include "host/real_host.h"
 #include "host/replacement_file.h"
 #include "host/terminal.h"
@@ -140,43 +142,6 @@ class DirectoryLock final : public Turn {
  private:
   Descriptor dir_;
 };
-
-// A turn that holds nothing: the file system keeps no locks.
-class NoTurn final : public Turn {};
-
-// A screen for a standard output that is not a terminal: nothing is drawn.
-class NullScreen final : public Screen {
- public:
-  [[nodiscard]] int columns() const override { return 80; }
-  [[nodiscard]] int rows() const override { return 25; }
-  Position cursor() override { return Position{1, 1}; }
-  void put(int /*row*/, int /*column*/, std::uint8_t /*code*/,
-           std::uint8_t /*attribute*/) override {}
-  void scroll_up(int /*top*/, int /*bottom*/,
-                 std::uint8_t /*attribute*/) override {}
-  void clear(int /*top*/, int /*bottom*/, std::uint8_t /*attribute*/) override {
-  }
-  void move_cursor(int /*row*/, int /*column*/) override {}
-  void bell() override {}
-  void flush() override {}
-};
-
-// Writes all of bytes to fd, retrying partial writes; false when not all of
-// them could be written (standard output that cannot be written has nowhere
-// to report to, so most callers drop this).
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
 
 class LinuxHost final : public Host {
  public:

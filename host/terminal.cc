@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "host/cp437.h"
+#include "host/posix_write.h"
 #include "host/terminal_codes.h"
 #include "host/terminal_signals.h"
 
@@ -40,19 +41,6 @@ constexpr std::size_t kFlushThreshold = 1U << 16U;
 
 // Index: the cursor down one row; on the bottom margin the region scrolls.
 constexpr std::string_view kIndex = "\033D";
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return;  // the terminal went away: nothing more can be shown
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 void append_number(std::string& out, int n) {
   std::array<char, 12> digits{};

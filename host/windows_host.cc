@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/dos_names.h"
+#include "host/null_parts.h"
 #include "host/real_host.h"
 #include "host/windows_console.h"
 #include "host/windows_faults.h"
@@ -75,26 +76,6 @@ class DirectoryTurn final : public Turn {
 
  private:
   OwnedHandle mutex_;
-};
-
-// A turn that holds nothing.
-class NoTurn final : public Turn {};
-
-// A screen for a standard output that is no console: nothing is drawn.
-class NullScreen final : public Screen {
- public:
-  [[nodiscard]] int columns() const override { return 80; }
-  [[nodiscard]] int rows() const override { return 25; }
-  Position cursor() override { return Position{1, 1}; }
-  void put(int /*row*/, int /*column*/, std::uint8_t /*code*/,
-           std::uint8_t /*attribute*/) override {}
-  void scroll_up(int /*top*/, int /*bottom*/,
-                 std::uint8_t /*attribute*/) override {}
-  void clear(int /*top*/, int /*bottom*/, std::uint8_t /*attribute*/) override {
-  }
-  void move_cursor(int /*row*/, int /*column*/) override {}
-  void bell() override {}
-  void flush() override {}
 };
 
 // Writes all of bytes to a handle; errors are dropped (standard output that
