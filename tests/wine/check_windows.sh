@@ -63,13 +63,16 @@ done
 
 # The scripts the Linux tests run in place of the Linux programs: each runs
 # its .exe under Wine with the arguments joined by blanks as the command
-# tail, passed as hex so that Wine keeps every byte.
+# tail, passed as hex so that Wine keeps every byte, in the run's prefix.
 mkdir -p "$windows_build/bin/run"
 for exe in "$windows_build"/bin/*.exe; do
   name=$(basename "$exe" .exe)
   cat >"$windows_build/bin/run/$name" <<SCRIPT
 #!/bin/sh
 IFS=' '
+# The run's prefix also where a test starts it from a bare environment.
+export WINEPREFIX="$WINEPREFIX" WINEARCH=$WINEARCH WINEDEBUG=$WINEDEBUG
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES" NO_FAKE_STAT=1
 TAIL_LAUNCH_HEX=\$(printf '%s' "\$*" | od -An -v -tx1 | tr -d ' \\n')
 export TAIL_LAUNCH_HEX
 exec wine "$windows_build/bin/tail_launch.exe" "$exe" "\$@"
