@@ -30,27 +30,6 @@ void expect_sane_shell(const Pane& pane) {
             "1 0 24");
 }
 
-// The parameters of the SGR sequences that stand before `text` in a row
-// captured with colours, from the last reset on.
-std::vector<int> sgr_before(const std::string& row, const std::string& text) {
-  std::vector<int> params;
-  const std::size_t end = row.find(text);
-  for (std::size_t at = row.find("\x1b["); at < end;
-       at = row.find("\x1b[", at + 1)) {
-    const std::size_t m = row.find('m', at);
-    std::istringstream in(row.substr(at + 2, m - at - 2));
-    for (std::string p; std::getline(in, p, ';');) {
-      const int v = p.empty() ? 0 : std::stoi(p);
-      if (v == 0) {
-        params.clear();
-      } else {
-        params.push_back(v);
-      }
-    }
-  }
-  return params;
-}
-
 bool holds(const std::vector<int>& v, int x) {
   return std::find(v.begin(), v.end(), x) != v.end();
 }
@@ -80,7 +59,7 @@ TEST_F(Terminal, HelpWaitsAtMoreInBlinkingBrightWhiteThenEnds) {
   EXPECT_EQ(rows[0].substr(0, 15), "     DAYDIR.EXE");
   EXPECT_EQ(rows[21], "   the directory.");
   EXPECT_EQ(rows[22], "--More--");
-  const auto sgr = sgr_before(pane.rows(true)[22], "--More--");
+  const auto sgr = e2e::sgr_before(pane.rows(true)[22], "--More--");
   EXPECT_TRUE(holds(sgr, 5)) << "blinking";
   EXPECT_TRUE(holds(sgr, 97) || holds(sgr, 1)) << "bright white";
   EXPECT_TRUE(holds(sgr, 40)) << "on black, readable on a light terminal";
@@ -157,7 +136,7 @@ TEST_F(Terminal, GlyphsInUtf8OrAsciiAndTheRequestedLineBright) {
     const auto rows = pane.rows();
     EXPECT_EQ(rows[0], " 1 one");
     EXPECT_EQ(rows[2], c.line);
-    const auto sgr = sgr_before(pane.rows(true)[2], "3");
+    const auto sgr = e2e::sgr_before(pane.rows(true)[2], "3");
     EXPECT_TRUE(holds(sgr, 97) || holds(sgr, 1)) << "bright white";
     EXPECT_TRUE(holds(sgr, 40)) << "on black";
   }
@@ -230,7 +209,7 @@ TEST_F(Terminal, AFullScreenStartsAboveTheLastRow) {
   // The highlighted row is bright white on black; the rows made by scrolls
   // (the index, ESC D) are in the terminal's own colours, also the one made
   // right after the highlighted row, not black to their ends.
-  EXPECT_TRUE(holds(sgr_before(pane.rows(true)[19], "3"), 40));
+  EXPECT_TRUE(holds(e2e::sgr_before(pane.rows(true)[19], "3"), 40));
   const std::string raw = dir_.read("raw.log");
   std::size_t scrolls = 0;
   for (std::size_t at = raw.find("\x1b"

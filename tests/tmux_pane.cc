@@ -39,6 +39,25 @@ std::string fresh_socket(const std::filesystem::path& dir,
 
 }  // namespace
 
+std::vector<int> sgr_before(const std::string& row, const std::string& text) {
+  std::vector<int> params;
+  const std::size_t end = row.find(text);
+  for (std::size_t at = row.find("\x1b["); at < end;
+       at = row.find("\x1b[", at + 1)) {
+    const std::size_t m = row.find('m', at);
+    std::istringstream in(row.substr(at + 2, m - at - 2));
+    for (std::string p; std::getline(in, p, ';');) {
+      const int v = p.empty() ? 0 : std::stoi(p);
+      if (v == 0) {
+        params.clear();
+      } else {
+        params.push_back(v);
+      }
+    }
+  }
+  return params;
+}
+
 bool have_tmux() { return shell("tmux -V >/dev/null 2>&1"); }
 
 Pane::Pane(const std::filesystem::path& dir, const std::string& lang,

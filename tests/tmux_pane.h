@@ -14,6 +14,10 @@ namespace e2e {
 // True when tmux can be run.
 bool have_tmux();
 
+// The parameters of the SGR sequences that stand before `text` in a row
+// captured with colours, from the last reset on.
+std::vector<int> sgr_before(const std::string& row, const std::string& text);
+
 // The pane's shell runs with LANG set to `lang`, after the words of
 // `wrapper` when given (a program that runs the shell, such as a slow
 // link); the server goes with the object.

@@ -17,27 +17,6 @@ namespace {
 
 using e2e::Pane;
 
-// The parameters of the SGR sequences before `text` in a row captured with
-// colours, from the last reset on.
-std::vector<int> sgr_before(const std::string& row, const std::string& text) {
-  std::vector<int> params;
-  const std::size_t end = row.find(text);
-  for (std::size_t at = row.find("\x1b["); at < end;
-       at = row.find("\x1b[", at + 1)) {
-    const std::size_t m = row.find('m', at);
-    std::istringstream in(row.substr(at + 2, m - at - 2));
-    for (std::string p; std::getline(in, p, ';');) {
-      const int v = p.empty() ? 0 : std::stoi(p);
-      if (v == 0) {
-        params.clear();
-      } else {
-        params.push_back(v);
-      }
-    }
-  }
-  return params;
-}
-
 bool bright_white(const std::vector<int>& sgr) {
   return std::find(sgr.begin(), sgr.end(), 97) != sgr.end() ||
          std::find(sgr.begin(), sgr.end(), 1) != sgr.end();
@@ -80,9 +59,9 @@ TEST_F(WineConsole, RowpickShowsTheRequestedLineBright) {
   EXPECT_EQ(rows[at + 2], " 3 \u2554\u2550\u2557\u263A\u2592");
   EXPECT_EQ(rows[at + 4], " 5 five");
   const auto coloured = pane.rows(true);
-  EXPECT_TRUE(bright_white(sgr_before(coloured[at + 2], "3")))
+  EXPECT_TRUE(bright_white(e2e::sgr_before(coloured[at + 2], "3")))
       << coloured[at + 2];
-  EXPECT_FALSE(bright_white(sgr_before(coloured[at + 1], "2")))
+  EXPECT_FALSE(bright_white(e2e::sgr_before(coloured[at + 1], "2")))
       << coloured[at + 1];
 }
 
