@@ -221,6 +221,9 @@ class WindowsHost final : public Host {
   // The refusals DOS makes of a name before any file is looked at: a drive
   // that does not exist, and ".." above the root.
   [[nodiscard]] Fault name_fault(std::string_view name) const;
+  // The full path of the directory a name given to a directory call names:
+  // its name refusal, 3 for a name of no directory, or the system's answer.
+  [[nodiscard]] Result<std::wstring> existing_directory(std::string_view name);
   // Why a file may not be written under this name: it is read-only (also
   // for an administrator), or it is open here already under another name.
   [[nodiscard]] Fault write_fault(const std::wstring& name) const;
@@ -845,21 +848,30 @@ Fault WindowsHost::make_directory(std::string_view name) {
   return {};
 }
 
-Fault WindowsHost::remove_directory(std::string_view name) {
+Result<std::wstring> WindowsHost::existing_directory(std::string_view name) {
   if (const Fault f = name_fault(name); !f.ok()) {
-    return f;
+    return {{}, f};
   }
-  const std::wstring full = full_path_of(wide(name));
+  std::wstring full = full_path_of(wide(name));
   if (name.empty() || full.empty()) {
-    return Fault::Code(kPathNotFound);
+    return {{}, Fault::Code(kPathNotFound)};
   }
   const DWORD attributes = ::GetFileAttributesW(full.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return directory_fault(::GetLastError());
+    return {{}, directory_fault(::GetLastError())};
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return Fault::Code(kPathNotFound);
+    return {{}, Fault::Code(kPathNotFound)};
   }
+  return {std::move(full), {}};
+}
+
+Fault WindowsHost::remove_directory(std::string_view name) {
+  const auto found = existing_directory(name);
+  if (!found.ok()) {
+    return found.fault;
+  }
+  const std::wstring& full = found.value;
   // DOS refuses to remove the current directory of a drive; the root is
   // no directory to remove, and a directory that holds the current one is
   // not empty.
@@ -877,20 +889,11 @@ Fault WindowsHost::remove_directory(std::string_view name) {
 }
 
 Fault WindowsHost::change_directory(std::string_view name) {
-  if (const Fault f = name_fault(name); !f.ok()) {
-    return f;
+  const auto found = existing_directory(name);
+  if (!found.ok()) {
+    return found.fault;
   }
-  const std::wstring full = full_path_of(wide(name));
-  if (name.empty() || full.empty()) {
-    return Fault::Code(kPathNotFound);
-  }
-  const DWORD attributes = ::GetFileAttributesW(full.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return directory_fault(::GetLastError());
-  }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return Fault::Code(kPathNotFound);
-  }
+  const std::wstring& full = found.value;
   const wchar_t drive = drive_of(full);
   if (drive == drive_of(process_directory()) &&
       ::SetCurrentDirectoryW(full.c_str()) == 0) {
