@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/line_scan.h"
+#include "common/plain_lines.h"
 #include "common/runtime.h"
 #include "common/text.h"
 
@@ -236,34 +237,38 @@ std::string_view buffered_text(int number) {
           channel.fill - channel.pos};
 }
 
-std::int64_t pass_plain_lines(int from, int to, std::size_t span,
-                              bool drop_empty) {
+bool pass_plain_lines(int from, int to, std::size_t span, bool drop_empty,
+                      const FoldedMatch* pair) {
   Channel& in = open_channel(from);
   Channel& out = open_channel(to);
   // Reading such a line beside the texts there are, and writing it, could
   // not fail: passing it on changes no outcome.
   if (in.mode != ChannelMode::kInput || out.mode != ChannelMode::kOutput ||
       text_store_used() + 2 * kPiece > kTextStoreCapacity || !data_ahead(in)) {
-    return 0;
+    return false;
   }
   const std::uint8_t* base = in.buffer.data();
   const std::uint8_t* end = base + in.pos + std::min(span, in.fill - in.pos);
-  std::int64_t lines = 0;
+  bool passed = false;
   for (;;) {
-    const std::uint8_t* p = base + in.pos;
-    const std::uint8_t* cr = find_line_byte(p, end);
-    if (end - cr < 2 || *cr != kCarriageReturn || cr[1] != kLineFeed ||
-        static_cast<std::size_t>(cr - p) > kPiece) {
-      return lines;
-    }
-    // The line is read, then written with its end: the bytes as they
+    // The lines are read, then written with their ends: the bytes as they
     // stand, through the buffer as `write_line` puts them.
-    in.pos = static_cast<std::size_t>(cr + 2 - base);
-    if (cr != p || !drop_empty) {
-      put(out, std::string_view(reinterpret_cast<const char*>(p),
-                                static_cast<std::size_t>(cr + 2 - p)));
+    const std::uint8_t* p = base + in.pos;
+    const LineStops stops{
+        .empty_line = drop_empty,
+        .pair = pair,
+        .after_line_feed = in.pos > 0 && base[in.pos - 1] == kLineFeed};
+    const std::size_t plain = plain_lines(p, end, kPiece, stops);
+    in.pos += plain;
+    put(out, std::string_view(reinterpret_cast<const char*>(p), plain));
+    passed = passed || plain > 0;
+    p += plain;
+    if (!drop_empty || end - p < 2 || p[0] != kCarriageReturn ||
+        p[1] != kLineFeed) {
+      return passed;
     }
-    ++lines;
+    in.pos += 2;  // an empty line, read and not written
+    passed = true;
   }
 }
 

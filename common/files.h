@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/plain_lines.h"
 #include "common/text.h"
 #include "host/host.h"
 
@@ -132,10 +133,13 @@ std::string_view buffered_text(int number);
 // `buffered_text(from)`, while each ends in a carriage return and line feed,
 // holds no other byte that shapes a line and is one piece long, and the
 // store has room for two such lines. With `drop_empty`, empty lines are
-// read and not written. Only for a channel opened by `open_output`.
-// Returns the lines passed; 0 when none could be.
-std::int64_t pass_plain_lines(int from, int to, std::size_t span,
-                              bool drop_empty = false);
+// read and not written; with a `pair` (two bytes in a row, see
+// `plain_lines`), the line where they first stand and those after it are
+// left to be read. Only for a channel opened by `open_output`. False when
+// no line could be passed.
+bool pass_plain_lines(int from, int to, std::size_t span,
+                      bool drop_empty = false,
+                      const FoldedMatch* pair = nullptr);
 void write_line(int number, const Text& t);
 void close_channel(int number);
 void close_all();

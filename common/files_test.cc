@@ -163,7 +163,7 @@ TEST_F(Files, PassedLinesAreWrittenAsReadingAndWritingEachWould) {
         open_input("A.TXT", 1);
         open_output("B.TXT", 2);
         while (!at_end(1)) {
-          if (pass_plain_lines(1, 2, span, drop_empty) == 0) {
+          if (!pass_plain_lines(1, 2, span, drop_empty)) {
             const Text line = read_line(1);
             if (!drop_empty || !line.empty()) {
               write_line(2, line);

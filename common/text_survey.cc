@@ -1,6 +1,6 @@
 // The look over a whole text: its bytes are read block by block into the
-// channel's own buffer, the ordinary ones passed over sixteen at a time,
-// and the line ends counted by the rules `read_line` follows.
+// channel's own buffer, runs of ordinary lines measured 64 bytes at a time,
+// and the other bytes followed one by one by the rules `read_line` follows.
 #include "common/text_survey.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "common/channel_table.h"
 #include "common/errors.h"
 #include "common/line_scan.h"
+#include "common/plain_lines.h"
 #include "common/runtime.h"
 
 namespace common {
@@ -19,9 +20,26 @@ namespace {
 // Follows the bytes of a file in order, as reading it line by line would.
 class Surveyor {
  public:
+  explicit Surveyor(std::size_t longest_allowed)
+      : longest_allowed_(longest_allowed) {}
+
   // Takes one block; false once the answer is known (a foreign byte).
   bool take(const std::uint8_t* p, const std::uint8_t* end) {
+    const std::uint8_t* const start = p;
     while (p != end) {
+      if (between_lines()) {
+        // Ordinary lines within the length allowed, in one step.
+        const LineStops stops{.after_line_feed =
+                                  p != start && p[-1] == kLineFeed};
+        const std::size_t plain = plain_lines(p, end, longest_allowed_, stops);
+        if (plain > 0) {
+          at_line_start_ = true;
+          p += plain;
+          if (p == end) {
+            break;
+          }
+        }
+      }
       if (after_ctrl_z_) {
         if (*p != kCtrlZ && *p != kNul) {
           result_.foreign_bytes = true;
@@ -44,8 +62,7 @@ class Surveyor {
           p[1] == kLineFeed) {
         // The usual line end, a carriage return and a line feed, in one
         // step: as `line_byte` takes the two bytes one after the other.
-        result_.longest_line = std::max(result_.longest_line, line_);
-        line_ = 0;
+        end_line();
         line_end_lf_ = false;
         at_line_start_ = true;
         p += 2;
@@ -69,11 +86,22 @@ class Surveyor {
   }
 
   TextSurvey finish() {
-    result_.longest_line = std::max(result_.longest_line, line_);
+    end_line();
     return result_;
   }
 
  private:
+  void end_line() {
+    result_.longer_line = result_.longer_line || line_ > longest_allowed_;
+    line_ = 0;
+  }
+
+  // At the start of the text or right after a line end, in the text.
+  [[nodiscard]] bool between_lines() const {
+    return line_ == 0 && !after_line_feed_ && !line_end_lf_ && !padding_ &&
+           !after_ctrl_z_;
+  }
+
   // One of the bytes that shape a line; false once the answer is known.
   bool line_byte(std::uint8_t byte) {
     const bool lf_of_line_end = line_end_lf_;
@@ -105,14 +133,14 @@ class Surveyor {
           after_line_feed_ = false;
           return true;
         }
-        result_.longest_line = std::max(result_.longest_line, line_);
-        line_ = 0;
+        end_line();
         line_end_lf_ = true;
         at_line_start_ = true;
         return true;
     }
   }
 
+  std::size_t longest_allowed_;
   TextSurvey result_;
   std::size_t line_ = 0;          // bytes of the line so far
   bool after_line_feed_ = false;  // the last byte of the line was a 10
@@ -124,7 +152,7 @@ class Surveyor {
 
 }  // namespace
 
-TextSurvey survey_text(int number) {
+TextSurvey survey_text(int number, std::size_t longest_allowed) {
   Channel& channel = open_channel(number);
   host::Host& host = the_host();
   const auto here = host.seek(channel.handle, 0, host::Whence::kCurrent);
@@ -133,7 +161,7 @@ TextSurvey survey_text(int number) {
   }
   const std::int64_t start =
       here.value - static_cast<std::int64_t>(channel.fill - channel.pos);
-  Surveyor surveyor;
+  Surveyor surveyor(longest_allowed);
   bool going = surveyor.take(channel.buffer.data() + channel.pos,
                              channel.buffer.data() + channel.fill);
   while (going) {

@@ -9,8 +9,9 @@
 namespace common {
 
 struct TextSurvey {
-  // Bytes of the longest line as `read_line` delivers it (no line end).
-  std::size_t longest_line = 0;
+  // A line, as `read_line` delivers it (no line end), longer than the
+  // bytes allowed.
+  bool longer_line = false;
   // A NUL byte inside the text, or a byte other than Ctrl-Z and NUL after
   // the first Ctrl-Z: reading the file as text would lose those bytes.
   // NUL bytes from right after the last line end to the end of the text,
@@ -20,10 +21,11 @@ struct TextSurvey {
 };
 
 // Reads the channel's file from its read position to its physical end
-// (past a Ctrl-Z) and puts the read position back where it was. The
+// (past a Ctrl-Z) and puts the read position back where it was; lines of
+// up to `longest_allowed` bytes are not measured exactly. The
 // channel must be open for input on a disk file; refusals of the system
 // are the numbered errors of reading.
-TextSurvey survey_text(int number);
+TextSurvey survey_text(int number, std::size_t longest_allowed);
 
 }  // namespace common
 

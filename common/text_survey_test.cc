@@ -1,6 +1,6 @@
-// The look over a whole text on the in-memory host: the longest line by the
-// rules of line reading, the bytes that reading as text would drop, and the
-// read position given back.
+// The look over a whole text on the in-memory host: a line longer than
+// allowed, by the rules of line reading, the bytes that reading as text would
+// drop, and the read position given back.
 #include "common/text_survey.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +15,20 @@ namespace {
 
 class TextSurveyTest : public RuntimeTest {
  protected:
-  TextSurvey survey(const std::string& bytes) {
+  TextSurvey survey(const std::string& bytes, std::size_t allowed) {
     host_.add_file("C:\\WORK\\A.TXT", bytes);
     open_input("A.TXT", 1);
-    const TextSurvey result = survey_text(1);
+    const TextSurvey result = survey_text(1, allowed);
     close_channel(1);
     return result;
+  }
+  // The longest line is exactly `longest` bytes: allowed, and one byte
+  // less is not.
+  void expect_longest(const std::string& bytes, std::size_t longest) {
+    EXPECT_FALSE(survey(bytes, longest).longer_line);
+    if (longest > 0) {
+      EXPECT_TRUE(survey(bytes, longest - 1).longer_line);
+    }
   }
 };
 
@@ -53,10 +61,9 @@ TEST_F(TextSurveyTest, LongestLineAndForeignBytes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    const TextSurvey s = survey(c.bytes);
-    EXPECT_EQ(s.foreign_bytes, c.foreign);
+    EXPECT_EQ(survey(c.bytes, 1000).foreign_bytes, c.foreign);
     if (!c.foreign) {
-      EXPECT_EQ(s.longest_line, c.longest);
+      expect_longest(c.bytes, c.longest);
     }
   }
 }
@@ -66,13 +73,14 @@ TEST_F(TextSurveyTest, LinesAcrossBlocksAndTheReadPositionGivenBack) {
   // NUL far beyond the first block.
   std::string bytes(65535, 'x');
   bytes += "\r\nAB\r\n" + std::string(70000, 'y');
-  EXPECT_EQ(survey(bytes).longest_line, 70000U);
-  EXPECT_TRUE(survey(bytes + std::string(1, '\0') + "z").foreign_bytes);
+  expect_longest(bytes, 70000);
+  EXPECT_TRUE(survey(bytes + std::string(1, '\0') + "z", 100).foreign_bytes);
 
   host_.add_file("C:\\WORK\\B.TXT", "ONE\r\nTWO\r\n");
   open_input("B.TXT", 1);
   EXPECT_EQ(read_line(1), Text("ONE"));
-  EXPECT_EQ(survey_text(1).longest_line, 3U);
+  EXPECT_FALSE(survey_text(1, 3).longer_line);
+  EXPECT_TRUE(survey_text(1, 2).longer_line);
   EXPECT_EQ(read_line(1), Text("TWO"));
   EXPECT_TRUE(at_end(1));
   close_channel(1);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -254,21 +255,21 @@ enum class Output : std::uint8_t { kWritten, kDiscarded };
 // would for texts made afresh for each line, and their room is used again:
 // a line that cannot be rewritten fails the same way whether it is written
 // or not.
-// How far the lines waiting in the copy's buffer hold no match of the find
-// text: up to the first place where one could begin (the bytes are those of
-// whole lines, and a match lies within a line). An empty find text matches
-// everywhere.
-std::size_t lines_without_match(std::string_view pattern) {
-  if (pattern.empty()) {
-    return 0;
-  }
-  const std::string_view ahead = common::buffered_text(kCopyChannel);
-  if (pattern.size() > ahead.size()) {
-    return ahead.size();
-  }
-  const Candidates candidates(ahead, pattern, last_place(ahead, pattern));
-  const std::size_t first = candidates.next(0);
-  return first == kNone ? ahead.size() : first;
+// The first two bytes of the find text (not empty) as lines passed on
+// whole stop before them; `never` when no line can hold the text.
+struct FirstPair {
+  std::array<common::FoldedMatch, 2> bytes{};
+  bool never = false;
+};
+
+FirstPair first_pair(std::string_view pattern) {
+  const FoldedByte first =
+      FoldedByte::of(static_cast<std::uint8_t>(pattern[0]));
+  const FoldedByte second =
+      pattern.size() > 1 ? FoldedByte::of(static_cast<std::uint8_t>(pattern[1]))
+                         : FoldedByte::any();
+  return {{{{first.fold, first.want}, {second.fold, second.want}}},
+          first.never || second.never};
 }
 
 void rewrite_each_line(const Text& find, const Text& replacement,
@@ -276,10 +277,14 @@ void rewrite_each_line(const Text& find, const Text& replacement,
   Text line;
   Text output;
   const std::string_view pattern = find.view();
+  // Lines are passed on whole up to one where the find text could begin
+  // (an empty one begins everywhere).
+  const FirstPair pair = pattern.empty() ? FirstPair{} : first_pair(pattern);
+  const bool pass_whole = output_to == Output::kWritten && !pattern.empty();
   while (!common::at_end(kCopyChannel)) {
-    if (output_to == Output::kWritten &&
-        common::pass_plain_lines(kCopyChannel, kTargetChannel,
-                                 lines_without_match(pattern)) > 0) {
+    if (pass_whole && common::pass_plain_lines(
+                          kCopyChannel, kTargetChannel, kAllWaiting, false,
+                          pair.never ? nullptr : pair.bytes.data())) {
       continue;
     }
     common::read_line(kCopyChannel, line);
@@ -316,7 +321,7 @@ void keep_lines_not_empty(Output output_to) {
   while (!common::at_end(kCopyChannel)) {
     if (output_to == Output::kWritten &&
         common::pass_plain_lines(kCopyChannel, kTargetChannel, kAllWaiting,
-                                 true) > 0) {
+                                 true)) {
       continue;
     }
     common::read_line(kCopyChannel, line);
@@ -353,18 +358,36 @@ bool certainly_fits(std::size_t longest, const Text* find,
              common::kTextStoreCapacity;
 }
 
+// The longest line that certainly reads and rewrites within the text
+// limits; nothing when not even an empty line certainly does.
+std::optional<std::size_t> longest_certain(const Text* find,
+                                           const Text* replacement) {
+  if (!certainly_fits(0, find, replacement)) {
+    return std::nullopt;
+  }
+  std::size_t fits = 0;                      // certainly fits
+  std::size_t fails = common::kMaxText + 1;  // does not
+  while (fails - fits > 1) {
+    const std::size_t mid = fits + (fails - fits) / 2;
+    (certainly_fits(mid, find, replacement) ? fits : fails) = mid;
+  }
+  return fits;
+}
+
 // The check of the copy (open for input on channel 1) before the target is
 // opened: a copy that is not text is refused with 62, and a copy with a
 // line that cannot be read or rewritten raises that line's error (14)
-// here, so that the target keeps every byte it held. Lines that the length
-// of the longest settles are not read twice; otherwise the whole pass runs
-// once without writing and the copy is opened again from its start.
+// here, so that the target keeps every byte it held. Lines that their
+// length settles are not read twice; otherwise the whole pass runs once
+// without writing and the copy is opened again from its start.
 void check_copy(const Text* find, const Text* replacement) {
-  const common::TextSurvey survey = common::survey_text(kCopyChannel);
+  const std::optional<std::size_t> certain = longest_certain(find, replacement);
+  const common::TextSurvey survey =
+      common::survey_text(kCopyChannel, certain.value_or(0));
   if (survey.foreign_bytes) {
     common::raise_error(62);
   }
-  if (certainly_fits(survey.longest_line, find, replacement)) {
+  if (certain && !survey.longer_line) {
     return;
   }
   if (find != nullptr) {
