@@ -155,6 +155,44 @@ TEST_P(HostContract, AHandleDoesOnlyWhatItWasOpenedFor) {
   EXPECT_EQ(world().bytes_of("A.TXT"), "Xbc");
 }
 
+// A cut followed by writes, shorter and longer than what it cut away: the
+// file ends where the writes end, for the handle itself, another handle,
+// a program started meanwhile and the file once closed.
+TEST_P(HostContract, ACutFileEndsWhereTheWritesAfterTheCutEnd) {
+  const struct {
+    std::string written;
+    std::string bytes;
+  } cases[] = {{"", "01"}, {"ab", "01ab"}, {"abcdefghijk", "01abcdefghijk"}};
+  for (const auto& c : cases) {
+    world().plant_file("A.TXT", "0123456789");
+    const auto w = host().open_file(full("A.TXT"), OpenMode::kReadWrite);
+    ASSERT_TRUE(w.ok());
+    EXPECT_EQ(host().seek(w.value, 2, Whence::kStart).value, 2);
+    EXPECT_TRUE(host().truncate(w.value).ok());
+    EXPECT_EQ(host().write(w.value, as_bytes(c.written)).value,
+              c.written.size());
+    const auto r = host().open_file(full("A.TXT"), OpenMode::kRead);
+    ASSERT_TRUE(r.ok());
+    std::array<std::uint8_t, 16> buf{};
+    const auto got = host().read(r.value, buf);
+    EXPECT_EQ(std::string(buf.begin(), buf.begin() + got.value), c.bytes);
+    EXPECT_TRUE(host().close(r.value).ok());
+    EXPECT_EQ(host().read(w.value, buf).value, 0U) << c.written;
+    EXPECT_EQ(host().seek(w.value, 0, Whence::kEnd).value,
+              static_cast<std::int64_t>(c.bytes.size()));
+    EXPECT_TRUE(host().close(w.value).ok());
+    EXPECT_EQ(world().bytes_of("A.TXT"), c.bytes);
+  }
+  // Cut and closed with nothing written, the handle opened for writing only.
+  world().plant_file("B.TXT", "abcdef");
+  const auto w = host().open_file(full("B.TXT"), OpenMode::kWrite);
+  ASSERT_TRUE(w.ok());
+  EXPECT_EQ(host().seek(w.value, 3, Whence::kStart).value, 3);
+  EXPECT_TRUE(host().truncate(w.value).ok());
+  EXPECT_TRUE(host().close(w.value).ok());
+  EXPECT_EQ(world().bytes_of("B.TXT"), "abc");
+}
+
 // ------------------------------------------------------- opening, creating
 
 TEST_P(HostContract, RefusalsOfOpening) {

@@ -1,11 +1,10 @@
 // The real host over Linux: DOS full names looked up in the host directories
 // under their 8.3 forms, file handles as descriptors, the command interpreter
-// started with posix_spawn, the screen on the terminal or nowhere.
+// started with vfork and exec, the screen on the terminal or nowhere.
 #include "host/linux_host.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -130,6 +130,48 @@ Result<std::string> program_file(std::string_view path,
   return {{}, t.fault};
 }
 
+// The signals this host ever catches (terminal_signals, replacement_file).
+// A started program must not run this program's handlers between its start
+// and its exec; the exec itself sets caught signals back to the default.
+constexpr std::array<int, 6> kCaughtSignals = {SIGINT,  SIGTERM, SIGHUP,
+                                               SIGQUIT, SIGTSTP, SIGCONT};
+
+// Starts a program as a child that shares this process's memory until its
+// exec (this process waits that long), so nothing is copied, and with this
+// process's handles, environment and signal mask. SIGPIPE, which the host
+// ignores, is the default again in the child; every signal stays blocked
+// until the child has set each caught one back to the default, so no
+// handler of this program runs in it. The child's pid, or -1; error is the
+// errno of a start or exec that failed (the child has then ended, with 127).
+pid_t start_program(const char* path, char* const* argv, int& error) {
+  sigset_t all;
+  sigset_t before;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &before);
+  volatile int exec_errno = 0;
+  const pid_t pid = ::vfork();
+  if (pid == 0) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &fallback, nullptr);
+    for (const int number : kCaughtSignals) {
+      struct sigaction now {};
+      if (::sigaction(number, nullptr, &now) == 0 &&
+          ((now.sa_flags & SA_SIGINFO) != 0 ||
+           (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN))) {
+        ::sigaction(number, &fallback, nullptr);
+      }
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    ::execve(path, argv, environ);
+    exec_errno = errno;
+    ::_exit(127);
+  }
+  error = pid < 0 ? errno : exec_errno;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  return pid;
+}
+
 // The turn of a directory: an exclusive lock on the directory itself,
 // through a descriptor opened for reading (no write permission needed,
 // nothing made in the directory). It goes with the descriptor, so a killed
@@ -146,7 +188,10 @@ class DirectoryLock final : public Turn {
 class LinuxHost final : public Host {
  public:
   LinuxHost(int argc, char** argv);
-  ~LinuxHost() override { flush_output(); }
+  ~LinuxHost() override {
+    settle_cut();
+    flush_output();
+  }
   LinuxHost(const LinuxHost&) = delete;
   LinuxHost& operator=(const LinuxHost&) = delete;
 
@@ -238,7 +283,26 @@ class LinuxHost final : public Host {
     bool regular = false;
     dev_t dev = 0;
     ino_t ino = 0;
+    // A cut of the file that failed when it was carried out for another
+    // call, given at the handle's next write or close.
+    Fault cut_failure{};
   };
+
+  // A file cut short of its end (a write of zero bytes) with the old bytes
+  // still there: the writes that follow land on them in place, and the file
+  // is cut where those writes end at the next call that is not such a write
+  // (the close, any other file call, a program started, the end). Freeing the
+  // blocks of a file that has reached the disk and taking new ones costs the
+  // file system many times what writing over them does, and a rewrite of a file
+  // in place cuts it first.
+  struct PendingCut {
+    Handle handle = -1;
+    off_t old_size = 0;  // where the file ended when the cut was asked
+  };
+  // Carries out the pending cut, if any. Its fault is given back when the
+  // cut is of the handle of the calling call, else kept for that handle's
+  // next write or close.
+  Fault settle_cut(Handle caller = -1);
 
   std::string tail_;
   // The current directory, asked of the system when a name is first looked
@@ -247,6 +311,7 @@ class LinuxHost final : public Host {
   // changes the process's current directory.
   std::optional<CurrentDirectory> cwd_;
   std::map<Handle, OpenFile> files_;
+  std::optional<PendingCut> cut_;
   // The handles of files that are to replace a name when complete.
   std::map<Handle, ReplacementFile> replacements_;
   std::string output_;
@@ -371,6 +436,7 @@ Result<Handle> LinuxHost::adopt(int fd) {
 }
 
 Result<Handle> LinuxHost::open_file(std::string_view path, OpenMode mode) {
+  settle_cut();
   const auto t = locate(path, cwd());
   if (!t.ok()) {
     return {-1, t.fault};
@@ -406,6 +472,7 @@ Result<Handle> LinuxHost::open_target(const Target& t, OpenMode mode) {
 }
 
 Result<Handle> LinuxHost::create_file(std::string_view path) {
+  settle_cut();
   const auto t = locate(path, cwd());
   if (!t.ok()) {
     return {-1, t.fault};
@@ -438,6 +505,7 @@ Result<Handle> LinuxHost::create_file(std::string_view path) {
 }
 
 Result<Handle> LinuxHost::open_or_create_file(std::string_view path) {
+  settle_cut();
   const auto t = locate(path, cwd());
   if (!t.ok()) {
     return {-1, t.fault};
@@ -468,6 +536,9 @@ Result<Handle> LinuxHost::open_or_create_file(std::string_view path) {
 }
 
 Result<std::size_t> LinuxHost::read(Handle h, std::span<std::uint8_t> buf) {
+  if (const Fault cut = settle_cut(h); !cut.ok()) {
+    return {0, cut};
+  }
   const int fd = fd_of(h);
   if (fd < 0) {
     return {0, Fault::Code(kInvalidHandle)};
@@ -487,10 +558,17 @@ Result<std::size_t> LinuxHost::read(Handle h, std::span<std::uint8_t> buf) {
 
 Result<std::size_t> LinuxHost::write(Handle h,
                                      std::span<const std::uint8_t> buf) {
-  const int fd = fd_of(h);
-  if (fd < 0) {
+  if (cut_ && cut_->handle != h) {
+    settle_cut();
+  }
+  const auto it = files_.find(h);
+  if (it == files_.end()) {
     return {0, Fault::Code(kInvalidHandle)};
   }
+  if (!it->second.cut_failure.ok()) {
+    return {0, std::exchange(it->second.cut_failure, Fault{})};
+  }
+  const int fd = it->second.fd.get();
   std::size_t done = 0;
   while (done < buf.size()) {
     const ssize_t n = ::write(fd, buf.data() + done, buf.size() - done);
@@ -512,6 +590,9 @@ Result<std::size_t> LinuxHost::write(Handle h,
 
 Result<std::int64_t> LinuxHost::seek(Handle h, std::int64_t offset,
                                      Whence whence) {
+  if (const Fault cut = settle_cut(h); !cut.ok()) {
+    return {0, cut};
+  }
   const int fd = fd_of(h);
   if (fd < 0) {
     return {0, Fault::Code(kInvalidHandle)};
@@ -533,6 +614,9 @@ Result<std::int64_t> LinuxHost::seek(Handle h, std::int64_t offset,
 }
 
 Fault LinuxHost::append_writes(Handle h) {
+  if (const Fault cut = settle_cut(h); !cut.ok()) {
+    return cut;
+  }
   const int fd = fd_of(h);
   if (fd < 0) {
     return Fault::Code(kInvalidHandle);
@@ -545,6 +629,9 @@ Fault LinuxHost::append_writes(Handle h) {
 }
 
 Fault LinuxHost::truncate(Handle h) {
+  if (const Fault cut = settle_cut(h); !cut.ok()) {
+    return cut;
+  }
   const int fd = fd_of(h);
   if (fd < 0) {
     return Fault::Code(kInvalidHandle);
@@ -553,6 +640,17 @@ Fault LinuxHost::truncate(Handle h) {
     return {};
   }
   const off_t pos = ::lseek(fd, 0, SEEK_CUR);
+  // A file open for writing (not for appending, where writes would land
+  // after the old bytes) that reaches past the position has its cut put
+  // off; anything else is cut, or lengthened, at once.
+  const int flags = ::fcntl(fd, F_GETFL);
+  struct stat st {};
+  if (pos >= 0 && flags >= 0 && (flags & O_ACCMODE) != O_RDONLY &&
+      (flags & O_APPEND) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      st.st_size > pos) {
+    cut_ = PendingCut{h, st.st_size};
+    return {};
+  }
   if (pos < 0 || ::ftruncate(fd, pos) != 0) {
     const int err = errno == EINVAL || errno == EBADF ? EACCES : errno;
     return fault_from_errno(err);
@@ -561,15 +659,47 @@ Fault LinuxHost::truncate(Handle h) {
 }
 
 Fault LinuxHost::close(Handle h) {
+  const Fault settled = settle_cut(h);
   const auto it = files_.find(h);
   if (it == files_.end()) {
     return Fault::Code(kInvalidHandle);
   }
   const bool device = it->second.device;
+  const Fault cut = settled.ok() ? it->second.cut_failure : settled;
   const int err = it->second.fd.close();
   files_.erase(it);
   replacements_.erase(h);  // a replacement not named is thrown away
+  if (!cut.ok()) {
+    return cut;
+  }
   return fault_from_errno(err, Missing::kFile, device);
+}
+
+Fault LinuxHost::settle_cut(Handle caller) {
+  if (!cut_) {
+    return {};
+  }
+  const PendingCut cut = *cut_;
+  cut_.reset();
+  const auto it = files_.find(cut.handle);
+  if (it == files_.end()) {
+    return {};
+  }
+  const int fd = it->second.fd.get();
+  // The writes since the cut went on from its position, so the file ends
+  // where they stopped; past the old end there is nothing left to cut.
+  const off_t pos = ::lseek(fd, 0, SEEK_CUR);
+  if (pos >= 0 && pos >= cut.old_size) {
+    return {};
+  }
+  if (pos < 0 || ::ftruncate(fd, pos) != 0) {
+    const int err = errno == EINVAL || errno == EBADF ? EACCES : errno;
+    if (cut.handle == caller) {
+      return fault_from_errno(err);
+    }
+    it->second.cut_failure = fault_from_errno(err);
+  }
+  return {};
 }
 
 bool LinuxHost::is_device(Handle h) {
@@ -578,6 +708,7 @@ bool LinuxHost::is_device(Handle h) {
 }
 
 Fault LinuxHost::delete_file(std::string_view path) {
+  settle_cut();
   const auto t = locate(path, cwd());
   if (!t.ok()) {
     return t.fault;
@@ -603,6 +734,7 @@ Fault LinuxHost::delete_file(std::string_view path) {
 
 Result<std::vector<std::string>> LinuxHost::find_files(
     std::string_view pattern) {
+  settle_cut();
   const auto parts = dos_components(pattern, cwd());
   if (!parts.ok()) {
     return {{}, parts.fault};
@@ -640,6 +772,7 @@ Result<std::vector<std::string>> LinuxHost::find_files(
 }
 
 Result<Attributes> LinuxHost::attributes(std::string_view path) {
+  settle_cut();
   const auto parts = dos_components(path, cwd());
   if (parts.ok() && parts.value.empty()) {
     return {Attributes{true, false}, {}};  // the root
@@ -662,6 +795,7 @@ Result<Attributes> LinuxHost::attributes(std::string_view path) {
 }
 
 Result<Handle> LinuxHost::create_replacement(std::string_view path) {
+  settle_cut();
   const auto t = locate(path, cwd());
   if (!t.ok()) {
     return {-1, t.fault};
@@ -737,6 +871,7 @@ int copy_by_reading(int in, int out) {
 }  // namespace
 
 Fault LinuxHost::copy_rest(Handle from, Handle to) {
+  settle_cut();
   const int in = fd_of(from);
   const int out = fd_of(to);
   if (in < 0 || out < 0) {
@@ -784,6 +919,7 @@ Fault LinuxHost::copy_rest(Handle from, Handle to) {
 }
 
 Fault LinuxHost::commit_replacement(Handle h) {
+  settle_cut();
   const auto file = files_.find(h);
   const auto replacement = replacements_.find(h);
   if (file == files_.end() || replacement == replacements_.end()) {
@@ -826,6 +962,7 @@ Result<std::string> LinuxHost::current_directory(char drive) {
 }
 
 Fault LinuxHost::make_directory(std::string_view name) {
+  settle_cut();
   const auto parts = dos_components(name, cwd());
   if (!parts.ok()) {
     return parts.fault;
@@ -857,6 +994,7 @@ Fault LinuxHost::make_directory(std::string_view name) {
 }
 
 Fault LinuxHost::remove_directory(std::string_view name) {
+  settle_cut();
   const auto dir = host_directory(name, cwd());
   if (!dir.ok()) {
     return dir.fault;
@@ -877,6 +1015,7 @@ Fault LinuxHost::remove_directory(std::string_view name) {
 }
 
 Fault LinuxHost::change_directory(std::string_view name) {
+  settle_cut();
   const auto dir = host_directory(name, cwd());
   if (!dir.ok()) {
     return dir.fault;
@@ -926,6 +1065,7 @@ std::vector<std::string> LinuxHost::environment() {
 }
 
 Fault LinuxHost::run_program(std::string_view path, std::string_view tail) {
+  settle_cut();  // the program started sees the file as it is
   flush_output();
   if (terminal_) {
     terminal_->flush();
@@ -964,22 +1104,17 @@ Fault LinuxHost::run_program(std::string_view path, std::string_view tail) {
   }
   argv.push_back(nullptr);
 
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, program.value.c_str(), nullptr, &attr,
-                               argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
-    return fault_from_errno(rc);
+  int exec_error = 0;
+  const pid_t pid =
+      start_program(program.value.c_str(), argv.data(), exec_error);
+  if (pid < 0) {
+    return fault_from_errno(exec_error);
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (exec_error != 0) {
+    return fault_from_errno(exec_error);
   }
   return {};
 }
@@ -1089,6 +1224,7 @@ void LinuxHost::pause_briefly() {
 }
 
 void LinuxHost::finish() {
+  settle_cut();
   flush_output();
   if (terminal_) {
     terminal_->flush();
@@ -1115,6 +1251,7 @@ void LinuxHost::finish() {
 }
 
 void LinuxHost::end_now() {
+  settle_cut();
   flush_output();
   if (terminal_) {
     terminal_->restore_at_once();
