@@ -19,9 +19,14 @@ constinit Runtime the_runtime;
 
 void start_runtime(host::Host& host, const ProgramInfo& program) {
   Runtime& rt = detail::the_runtime;
-  const std::size_t used = rt.text_store_used;
-  rt = Runtime{};
-  rt.text_store_used = used;  // texts that outlive a run keep their count
+  // Every part but the text store's count (texts that outlive a run keep
+  // it) made afresh in place: a whole fresh Runtime would first be built on
+  // the stack, the channel table alone some 30 KB of it, and copied over.
+  rt.errors = ErrorState{};
+  rt.console = Console{};
+  for (auto& channel : rt.channels.open) {
+    channel.reset();
+  }
   rt.host = &host;
   rt.program = program;
   console_start();

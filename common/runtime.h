@@ -37,6 +37,7 @@ struct ErrorState {
   std::uintptr_t address = 0;  // the failing point, for `fatal_report`
 };
 
+// `start_runtime` sets each member afresh, one by one.
 struct Runtime {
   host::Host* host = nullptr;
   ProgramInfo program;

@@ -2,6 +2,7 @@
 // DOS wildcard matching against 8.3 names.
 #include "host/dos_names.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace host {
@@ -17,6 +18,17 @@ constexpr std::size_t kExtensionWidth = 3;
 bool refused_byte(char c, bool wildcards) {
   const std::string_view meaningful = wildcards ? "/\\" : "*/?\\";
   return refused_name_byte(c) || meaningful.find(c) != std::string_view::npos;
+}
+
+char upper_byte(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// True when name, upper-cased, is upper (which is upper-cased already).
+bool same_upper(std::string_view name, std::string_view upper) {
+  return name.size() == upper.size() &&
+         std::equal(name.begin(), name.end(), upper.begin(),
+                    [](char a, char b) { return upper_byte(a) == b; });
 }
 
 void drop_trailing_blanks(std::string& s) {
@@ -59,9 +71,7 @@ bool refused_name_byte(char c) {
 std::string upper_ascii(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
+    c = upper_byte(c);
   }
   return out;
 }
@@ -173,10 +183,14 @@ std::optional<std::string> choose_entry(std::span<const std::string> names,
       slot = &name;
     }
   };
+  // A derived name starts with its entry's first byte, upper-cased: only
+  // entries that do are worth deriving.
   for (const std::string& name : names) {
-    if (upper_ascii(name) == wanted) {
+    if (same_upper(name, wanted)) {
       keep_smallest(exact, name);
-    } else if (key && dos_name_of(name) == key) {
+    } else if (key && !name.empty() &&
+               upper_byte(name.front()) == key->front() &&
+               dos_name_of(name) == key) {
       keep_smallest(derived, name);
     }
   }

@@ -3,11 +3,12 @@
 #include "host/dos_paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <memory>
 
 #include "host/dos_names.h"
 #include "host/errno_faults.h"
@@ -16,12 +17,20 @@ namespace host {
 
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
-using DirStream = std::unique_ptr<DIR, DirCloser>;
-
 bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// A directory opened for reading its entries, closed when done.
+struct DirectoryDescriptor {
+  int get;
+  explicit DirectoryDescriptor(int fd) : get(fd) {}
+  DirectoryDescriptor(const DirectoryDescriptor&) = delete;
+  DirectoryDescriptor& operator=(const DirectoryDescriptor&) = delete;
+  ~DirectoryDescriptor() {
+    if (get >= 0) {
+      ::close(get);
+    }
+  }
+};
 
 DosComponents split_host(const std::string& path) {
   DosComponents out;
@@ -90,18 +99,35 @@ CurrentDirectory read_current_directory() {
 }
 
 Result<std::vector<std::string>> directory_names(const std::string& dir) {
-  DirStream stream(::opendir(dir.c_str()));
-  if (!stream) {
+  // The entries straight from the kernel into a buffer on the stack, which
+  // holds a small directory in one call: no directory stream to set up. A
+  // read that fails part of the way ends the list there.
+  const DirectoryDescriptor fd{
+      ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)};
+  if (fd.get < 0) {
     return {{}, fault_from_errno(errno, Missing::kPath)};
   }
   std::vector<std::string> names;
-  while (const dirent* e = ::readdir(stream.get())) {
-    const std::string_view name = e->d_name;
-    if (name != "." && name != "..") {
-      names.emplace_back(name);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the kernel fills it
+  alignas(dirent64) std::array<char, 4096> buffer;
+  for (;;) {
+    const ssize_t n = ::getdents64(fd.get, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return {names, {}};
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(  // NOLINT
+          buffer.data() + at);
+      const std::string_view name = e->d_name;
+      if (name != "." && name != "..") {
+        names.emplace_back(name);
+      }
+      at += e->d_reclen;
     }
   }
-  return {names, {}};
 }
 
 Result<std::optional<FoundEntry>> find_entry_with_stat(

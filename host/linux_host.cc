@@ -784,9 +784,11 @@ Result<Attributes> LinuxHost::attributes(std::string_view path) {
   if (is_null_device(t.value.component)) {
     return {};
   }
+  // The lookup's own stat of the entry (following links; nothing for a
+  // link that leads nowhere).
   const std::string host_path = t.value.host_path();
-  const auto st = t.value.entry ? stat_of(host_path) : std::nullopt;
-  if (!st) {
+  const auto& st = t.value.st;
+  if (!t.value.entry || !st) {
     return {{}, Fault::Code(kFileNotFound)};
   }
   return {Attributes{S_ISDIR(st->st_mode),
