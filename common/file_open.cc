@@ -96,12 +96,15 @@ Handle open_for_input(const std::string& name) {
   raise_refused_open(opened.fault, 53);
 }
 
-Handle open_for_output(const std::string& name) {
+// The file for output: one there is opened as it is, and emptied at its
+// first write-out; a missing one is made, empty (`made`).
+Handle open_for_output(const std::string& name, bool& made) {
   const auto opened = the_host().open_file(name, OpenMode::kWrite);
   if (opened.ok()) {
     return opened.value;
   }
   if (opened.fault.code == host::kFileNotFound) {
+    made = true;
     return create(name, 67);
   }
   raise_refused_open(opened.fault, 67);
@@ -245,12 +248,13 @@ void open_channel_on(const Text& name, int number, ChannelMode mode) {
   // reaches the system first.
   flush_gathered();
   Handle opened = -1;
+  bool made = false;
   switch (mode) {
     case ChannelMode::kInput:
       opened = open_for_input(full.name);
       break;
     case ChannelMode::kOutput:
-      opened = open_for_output(full.name);
+      opened = open_for_output(full.name, made);
       break;
     case ChannelMode::kAppend:
       opened = open_for_append(full.name);
@@ -271,7 +275,8 @@ void open_channel_on(const Text& name, int number, ChannelMode mode) {
                             ? kInputBlock
                             : static_cast<std::size_t>(kChannelBuffer));
   channel.more_data = mode == ChannelMode::kInput;
-  channel.empty_pending = mode == ChannelMode::kOutput;
+  // A file just made is empty already: there is nothing to cut.
+  channel.empty_pending = mode == ChannelMode::kOutput && !made;
   channel.handle = file.release();
   runtime().channels.open.at(static_cast<std::size_t>(number)) =
       std::move(channel);

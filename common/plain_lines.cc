@@ -56,8 +56,8 @@ BlockMasks masks_of(const std::uint8_t* q, const LineStops& stops) {
   const __m128i nul = _mm_setzero_si128();
   const bool pair = stops.pair != nullptr;
   for (unsigned i = 0; i < kBlock / 16; ++i) {
-    const __m128i v =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));  // NOLINT
+    const __m128i v = _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(q + 16 * i));  // NOLINT
     const auto bits = [i](__m128i hits) {
       return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))}
              << (16 * i);
@@ -70,12 +70,11 @@ BlockMasks masks_of(const std::uint8_t* q, const LineStops& stops) {
       const __m128i w = _mm_loadu_si128(
           reinterpret_cast<const __m128i*>(q + 16 * i - 1));  // NOLINT
       stop = _mm_or_si128(
-          stop,
-          _mm_and_si128(
-              _mm_cmpeq_epi8(_mm_or_si128(w, splat(stops.pair[0].fold)),
-                             splat(stops.pair[0].want)),
-              _mm_cmpeq_epi8(_mm_or_si128(v, splat(stops.pair[1].fold)),
-                             splat(stops.pair[1].want))));
+          stop, _mm_and_si128(
+                    _mm_cmpeq_epi8(_mm_or_si128(w, splat(stops.pair[0].fold)),
+                                   splat(stops.pair[0].want)),
+                    _mm_cmpeq_epi8(_mm_or_si128(v, splat(stops.pair[1].fold)),
+                                   splat(stops.pair[1].want))));
     }
     m.stop |= bits(stop);
   }
@@ -217,14 +216,13 @@ Checked run_by_16(const std::uint8_t* p, std::size_t at, std::size_t size,
           _mm_xor_si128(is_lf, _mm_cmpeq_epi8(w, cr)),
           _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, ctrl_z)));
       if constexpr (kEmpty) {
-        bad = _mm_or_si128(bad, _mm_and_si128(_mm_cmpeq_epi8(v, cr),
-                                              _mm_cmpeq_epi8(w, lf)));
+        bad = _mm_or_si128(
+            bad, _mm_and_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(w, lf)));
       }
       if constexpr (kPair) {
         bad = _mm_or_si128(
-            bad,
-            _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(w, fold1), want1),
-                          _mm_cmpeq_epi8(_mm_or_si128(v, fold2), want2)));
+            bad, _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(w, fold1), want1),
+                               _mm_cmpeq_epi8(_mm_or_si128(v, fold2), want2)));
       }
       out_of_place[i] = bad;
       any = _mm_or_si128(any, bad);
@@ -253,7 +251,7 @@ __attribute__((target("avx2"))) inline __m256i splat32(std::uint8_t b) {
 
 // The bits of a 32-byte compare, placed at the i-th 32 of a block.
 __attribute__((target("avx2"))) inline std::uint64_t bits32(__m256i hits,
-                                                           unsigned i) {
+                                                            unsigned i) {
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hits))}
          << (32 * i);
 }
@@ -285,10 +283,10 @@ __attribute__((target("avx2"))) Checked run_by_32(const std::uint8_t* p,
       const __m256i w = _mm256_loadu_si256(
           reinterpret_cast<const __m256i*>(q + 32 * i - 1));  // NOLINT
       const __m256i is_lf = _mm256_cmpeq_epi8(v, lf);
-      __m256i bad = _mm256_or_si256(
-          _mm256_xor_si256(is_lf, _mm256_cmpeq_epi8(w, cr)),
-          _mm256_or_si256(_mm256_cmpeq_epi8(v, nul),
-                          _mm256_cmpeq_epi8(v, ctrl_z)));
+      __m256i bad =
+          _mm256_or_si256(_mm256_xor_si256(is_lf, _mm256_cmpeq_epi8(w, cr)),
+                          _mm256_or_si256(_mm256_cmpeq_epi8(v, nul),
+                                          _mm256_cmpeq_epi8(v, ctrl_z)));
       if constexpr (kEmpty) {
         bad = _mm256_or_si256(bad, _mm256_and_si256(_mm256_cmpeq_epi8(v, cr),
                                                     _mm256_cmpeq_epi8(w, lf)));

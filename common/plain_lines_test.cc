@@ -39,7 +39,8 @@ std::size_t reference(const std::string& text, int before, std::size_t limit,
     if (stops.pair != nullptr) {
       for (std::size_t k = start; k <= cr + 1; ++k) {
         const int first = k > 0 ? byte(k - 1) : before;
-        if (first >= 0 && meets(static_cast<std::uint8_t>(first), stops.pair[0]) &&
+        if (first >= 0 &&
+            meets(static_cast<std::uint8_t>(first), stops.pair[0]) &&
             meets(byte(k), stops.pair[1])) {
           return start;
         }
@@ -55,8 +56,8 @@ void expect_as_reference(const std::string& text, std::size_t limit,
   // when the stops say so.
   const std::string buffer = "\n" + text;
   const auto* p = reinterpret_cast<const std::uint8_t*>(buffer.data()) + 1;
-  const std::size_t want = reference(
-      text, stops.after_line_feed ? '\n' : -1, limit, stops);
+  const std::size_t want =
+      reference(text, stops.after_line_feed ? '\n' : -1, limit, stops);
   for (const ByteSort sort : {ByteSort::kBy16, ByteSort::kBy32}) {
     EXPECT_EQ(plain_lines(p, p + text.size(), limit, stops, sort), want)
         << testing::PrintToString(text) << " limit " << limit << " empty "
@@ -71,11 +72,11 @@ void expect_all_ways(const std::string& text) {
   const FoldedMatch wo[] = {{0x20, 'w'}, {0x20, 'o'}};
   const FoldedMatch space[] = {{0, ' '}, {0xFF, 0xFF}};
   constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
-  for (const std::size_t limit : {std::size_t{0}, std::size_t{5},
-                                  std::size_t{60}, std::size_t{61},
-                                  std::size_t{62}, std::size_t{255}, kNoLimit}) {
-    for (const FoldedMatch* pair : {static_cast<const FoldedMatch*>(nullptr),
-                                    &wo[0], &space[0]}) {
+  for (const std::size_t limit :
+       {std::size_t{0}, std::size_t{5}, std::size_t{60}, std::size_t{61},
+        std::size_t{62}, std::size_t{255}, kNoLimit}) {
+    for (const FoldedMatch* pair :
+         {static_cast<const FoldedMatch*>(nullptr), &wo[0], &space[0]}) {
       for (const bool empty : {false, true}) {
         for (const bool after_lf : {false, true}) {
           expect_as_reference(text, limit, {empty, pair, after_lf});

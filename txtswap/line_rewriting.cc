@@ -282,10 +282,14 @@ void rewrite_each_line(const Text& find, const Text& replacement,
   const FirstPair pair = pattern.empty() ? FirstPair{} : first_pair(pattern);
   const bool pass_whole = output_to == Output::kWritten && !pattern.empty();
   while (!common::at_end(kCopyChannel)) {
-    if (pass_whole && common::pass_plain_lines(
-                          kCopyChannel, kTargetChannel, kAllWaiting, false,
-                          pair.never ? nullptr : pair.bytes.data())) {
-      continue;
+    // After lines passed on whole, the next one is read as it is: it holds
+    // the place found, or it is not an ordinary line.
+    if (pass_whole &&
+        common::pass_plain_lines(kCopyChannel, kTargetChannel, kAllWaiting,
+                                 false,
+                                 pair.never ? nullptr : pair.bytes.data()) &&
+        common::at_end(kCopyChannel)) {
+      break;
     }
     common::read_line(kCopyChannel, line);
     const std::string_view bytes = line.view();
