@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "common/files.h"
 #include "common/test_support.h"
@@ -257,6 +259,78 @@ TEST_F(PassTest, EmptyFindTextOnEmptyLinesRewritesFromTheStart) {
   replace_lines(Text(), "R");
   common::close_all();
   EXPECT_EQ(host_.file(kTarget), "\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace txtswap
+
+namespace txtswap {
+namespace {
+
+// The lines of a copy as reading splits them: a carriage return ends a
+// line, a line feed right after it belongs to the end, one alone stays.
+std::vector<std::string> lines_of(const std::string& copy) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < copy.size(); ++i) {
+    if (copy[i] != '\r') {
+      line += copy[i];
+      continue;
+    }
+    lines.push_back(line);
+    line.clear();
+    if (i + 1 < copy.size() && copy[i + 1] == '\n') {
+      ++i;
+    }
+  }
+  if (!line.empty()) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Each line rewritten from left to right, the window raised to upper case
+// for a to z only, and written with CR LF.
+std::string rewritten(const std::string& copy, const std::string& find,
+                      const std::string& replacement) {
+  std::string out;
+  for (const std::string& line : lines_of(copy)) {
+    for (std::size_t pos = 0; pos < line.size();) {
+      std::string window = line.substr(pos, find.size());
+      for (char& c : window) {
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+      }
+      if (window == find) {
+        out += replacement;
+        pos += find.size();
+      } else {
+        out += line[pos++];
+      }
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+// Copies of some 600 KB, so that lines and matches fall on the edges of
+// the blocks the copy is read in and looked over by; now and then a line
+// end out of the usual.
+TEST_F(PassTest, LargeCopiesAsEachLineRewrittenAlone) {
+  std::mt19937 random(1224);
+  const std::string bytes = "abcdwoWO xyz.";
+  for (const std::string find : {"WO", "O", "WOW"}) {
+    std::string copy;
+    while (copy.size() < 600000) {
+      const std::size_t length = random() % 120;
+      for (std::size_t i = 0; i < length; ++i) {
+        copy += bytes[random() % bytes.size()];
+      }
+      const std::size_t end = random() % 200;
+      copy += end == 0 ? "\r" : end == 1 ? "\n" : "\r\n";
+    }
+    EXPECT_TRUE(replace(copy, find, "Q") == rewritten(copy, find, "Q")) << find;
+    EXPECT_EQ(host_.open_handles(), 0);
+  }
 }
 
 }  // namespace
