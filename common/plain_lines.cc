@@ -1,10 +1,11 @@
-// The measure of ordinary lines. Most blocks of 64 bytes are passed by a
-// check in the vector registers: a line feed must stand after every
-// carriage return and nowhere else, and no NUL, Ctrl-Z or stop may stand
-// at all; only the first and last line feed of such a block are looked at,
-// since a line wholly inside a block is short. A block that fails the
-// check (and the first and the last one) is sorted into bit masks, and its
-// lines are taken one by one.
+// The measure of ordinary lines. Blocks of 64 bytes are checked in the
+// vector registers: a line feed must stand after every carriage return and
+// nowhere else, and no NUL, Ctrl-Z or stop may stand at all. Of a block
+// that passes, only the first and last line feed are looked at, since a
+// line wholly inside a block is short; in one that fails, the lines end
+// before the first byte out of place. A first block with no byte before it
+// to read, the last bytes, and every block when the limit is shorter than
+// a block's lines, are sorted into bit masks and taken line by line.
 #include "common/plain_lines.h"
 
 #include <algorithm>
