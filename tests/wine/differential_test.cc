@@ -130,7 +130,9 @@ Outcome run_once(const Folder& folder, const std::string& exe, const Case& c) {
   options.input = c.keys;
   options.env["COMSPEC"] = std::nullopt;
   if (!c.when.empty()) {
-    options.prefix = {"faketime", "-f", c.when};
+    // The clock frozen as the other tests freeze it, with the clock's
+    // state shared by all of the run's Wine processes.
+    options.prefix = e2e::frozen_clock(c.when);
   }
   const std::string tail = filled(c.tail, folder);
   std::vector<std::string> args;
