@@ -19,6 +19,9 @@
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define COMMON_SORT_BY_32 1
+#if defined(__GLIBC__)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 #include "common/line_scan.h"
@@ -342,7 +345,14 @@ CheckedRun run_for(ByteSort sort, const LineStops& stops) {
 }  // namespace
 
 bool can_sort_by_32() {
-#if defined(COMMON_SORT_BY_32)
+#if defined(COMMON_SORT_BY_32) && defined(__GLIBC__)
+  // What the C library found when it asked the processor at start. The
+  // compiler's own question would ask the processor again at every start
+  // of the program, used or not, which costs tens of microseconds where
+  // each question traps to a hypervisor.
+  static const bool can = CPU_FEATURE_ACTIVE(AVX2);
+  return can;
+#elif defined(COMMON_SORT_BY_32)
   static const bool can = __builtin_cpu_supports("avx2") != 0;
   return can;
 #else
