@@ -290,11 +290,14 @@ class LinuxHost final : public Host {
 
   // A file cut short of its end (a write of zero bytes) with the old bytes
   // still there: the writes that follow land on them in place, and the file
-  // is cut where those writes end at the next call that is not such a write
-  // (the close, any other file call, a program started, the end). Freeing the
-  // blocks of a file that has reached the disk and taking new ones costs the
-  // file system many times what writing over them does, and a rewrite of a file
-  // in place cuts it first.
+  // is cut where those writes end once something could see the difference:
+  // any other call on a handle of that file, its close, an open or deletion
+  // of that file, a program started, the end. Reading or closing another
+  // file (the rewrite's source) leaves the cut pending, so that the file is
+  // never cut part of the way through a rewrite and then lengthened again.
+  // Freeing the blocks of a file that has reached the disk and taking new
+  // ones costs the file system many times what writing over them does, and
+  // a rewrite of a file in place cuts it first.
   struct PendingCut {
     Handle handle = -1;
     off_t old_size = 0;  // where the file ended when the cut was asked
@@ -303,6 +306,11 @@ class LinuxHost final : public Host {
   // cut is of the handle of the calling call, else kept for that handle's
   // next write or close.
   Fault settle_cut(Handle caller = -1);
+  // True when a cut is pending on the file a handle is open on.
+  [[nodiscard]] bool cut_pending_on(Handle h) const;
+  // Carries out a pending cut of the file that stat describes (a file about
+  // to be opened or deleted).
+  void settle_cut_of(const std::optional<struct stat>& st);
 
   std::string tail_;
   // The current directory, asked of the system when a name is first looked
@@ -436,11 +444,11 @@ Result<Handle> LinuxHost::adopt(int fd) {
 }
 
 Result<Handle> LinuxHost::open_file(std::string_view path, OpenMode mode) {
-  settle_cut();
   const auto t = locate(path, cwd());
   if (!t.ok()) {
     return {-1, t.fault};
   }
+  settle_cut_of(t.value.st);
   return open_target(t.value, mode);
 }
 
@@ -472,11 +480,11 @@ Result<Handle> LinuxHost::open_target(const Target& t, OpenMode mode) {
 }
 
 Result<Handle> LinuxHost::create_file(std::string_view path) {
-  settle_cut();
   const auto t = locate(path, cwd());
   if (!t.ok()) {
     return {-1, t.fault};
   }
+  settle_cut_of(t.value.st);
   if (is_null_device(t.value.component)) {
     return adopt(::open("/dev/null", O_RDWR | O_CLOEXEC));
   }
@@ -505,11 +513,11 @@ Result<Handle> LinuxHost::create_file(std::string_view path) {
 }
 
 Result<Handle> LinuxHost::open_or_create_file(std::string_view path) {
-  settle_cut();
   const auto t = locate(path, cwd());
   if (!t.ok()) {
     return {-1, t.fault};
   }
+  settle_cut_of(t.value.st);
   if (t.value.entry && t.value.st) {
     return open_target(t.value, OpenMode::kReadWrite);
   }
@@ -536,8 +544,10 @@ Result<Handle> LinuxHost::open_or_create_file(std::string_view path) {
 }
 
 Result<std::size_t> LinuxHost::read(Handle h, std::span<std::uint8_t> buf) {
-  if (const Fault cut = settle_cut(h); !cut.ok()) {
-    return {0, cut};
+  if (cut_pending_on(h)) {
+    if (const Fault cut = settle_cut(h); !cut.ok()) {
+      return {0, cut};
+    }
   }
   const int fd = fd_of(h);
   if (fd < 0) {
@@ -558,9 +568,6 @@ Result<std::size_t> LinuxHost::read(Handle h, std::span<std::uint8_t> buf) {
 
 Result<std::size_t> LinuxHost::write(Handle h,
                                      std::span<const std::uint8_t> buf) {
-  if (cut_ && cut_->handle != h) {
-    settle_cut();
-  }
   const auto it = files_.find(h);
   if (it == files_.end()) {
     return {0, Fault::Code(kInvalidHandle)};
@@ -590,8 +597,10 @@ Result<std::size_t> LinuxHost::write(Handle h,
 
 Result<std::int64_t> LinuxHost::seek(Handle h, std::int64_t offset,
                                      Whence whence) {
-  if (const Fault cut = settle_cut(h); !cut.ok()) {
-    return {0, cut};
+  if (cut_pending_on(h)) {
+    if (const Fault cut = settle_cut(h); !cut.ok()) {
+      return {0, cut};
+    }
   }
   const int fd = fd_of(h);
   if (fd < 0) {
@@ -614,8 +623,10 @@ Result<std::int64_t> LinuxHost::seek(Handle h, std::int64_t offset,
 }
 
 Fault LinuxHost::append_writes(Handle h) {
-  if (const Fault cut = settle_cut(h); !cut.ok()) {
-    return cut;
+  if (cut_pending_on(h)) {
+    if (const Fault cut = settle_cut(h); !cut.ok()) {
+      return cut;
+    }
   }
   const int fd = fd_of(h);
   if (fd < 0) {
@@ -629,8 +640,10 @@ Fault LinuxHost::append_writes(Handle h) {
 }
 
 Fault LinuxHost::truncate(Handle h) {
-  if (const Fault cut = settle_cut(h); !cut.ok()) {
-    return cut;
+  if (cut_pending_on(h)) {
+    if (const Fault cut = settle_cut(h); !cut.ok()) {
+      return cut;
+    }
   }
   const int fd = fd_of(h);
   if (fd < 0) {
@@ -659,7 +672,7 @@ Fault LinuxHost::truncate(Handle h) {
 }
 
 Fault LinuxHost::close(Handle h) {
-  const Fault settled = settle_cut(h);
+  const Fault settled = cut_pending_on(h) ? settle_cut(h) : Fault{};
   const auto it = files_.find(h);
   if (it == files_.end()) {
     return Fault::Code(kInvalidHandle);
@@ -673,6 +686,30 @@ Fault LinuxHost::close(Handle h) {
     return cut;
   }
   return fault_from_errno(err, Missing::kFile, device);
+}
+
+bool LinuxHost::cut_pending_on(Handle h) const {
+  if (!cut_) {
+    return false;
+  }
+  if (h == cut_->handle) {
+    return true;
+  }
+  const auto it = files_.find(h);
+  const auto cut = files_.find(cut_->handle);
+  return it != files_.end() && cut != files_.end() && it->second.regular &&
+         it->second.dev == cut->second.dev && it->second.ino == cut->second.ino;
+}
+
+void LinuxHost::settle_cut_of(const std::optional<struct stat>& st) {
+  if (!cut_ || !st) {
+    return;
+  }
+  const auto cut = files_.find(cut_->handle);
+  if (cut != files_.end() && cut->second.dev == st->st_dev &&
+      cut->second.ino == st->st_ino) {
+    settle_cut();
+  }
 }
 
 Fault LinuxHost::settle_cut(Handle caller) {
@@ -708,11 +745,11 @@ bool LinuxHost::is_device(Handle h) {
 }
 
 Fault LinuxHost::delete_file(std::string_view path) {
-  settle_cut();
   const auto t = locate(path, cwd());
   if (!t.ok()) {
     return t.fault;
   }
+  settle_cut_of(t.value.st);
   if (is_null_device(t.value.component)) {
     return Fault::Code(kAccessDenied);
   }
@@ -734,7 +771,6 @@ Fault LinuxHost::delete_file(std::string_view path) {
 
 Result<std::vector<std::string>> LinuxHost::find_files(
     std::string_view pattern) {
-  settle_cut();
   const auto parts = dos_components(pattern, cwd());
   if (!parts.ok()) {
     return {{}, parts.fault};
@@ -772,7 +808,6 @@ Result<std::vector<std::string>> LinuxHost::find_files(
 }
 
 Result<Attributes> LinuxHost::attributes(std::string_view path) {
-  settle_cut();
   const auto parts = dos_components(path, cwd());
   if (parts.ok() && parts.value.empty()) {
     return {Attributes{true, false}, {}};  // the root
@@ -797,11 +832,11 @@ Result<Attributes> LinuxHost::attributes(std::string_view path) {
 }
 
 Result<Handle> LinuxHost::create_replacement(std::string_view path) {
-  settle_cut();
   const auto t = locate(path, cwd());
   if (!t.ok()) {
     return {-1, t.fault};
   }
+  settle_cut_of(t.value.st);
   if (is_null_device(t.value.component)) {
     const auto h = adopt(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     if (h.ok()) {
@@ -873,7 +908,11 @@ int copy_by_reading(int in, int out) {
 }  // namespace
 
 Fault LinuxHost::copy_rest(Handle from, Handle to) {
-  settle_cut();
+  if (cut_pending_on(from) || cut_pending_on(to)) {
+    if (const Fault cut = settle_cut(to); !cut.ok()) {
+      return cut;
+    }
+  }
   const int in = fd_of(from);
   const int out = fd_of(to);
   if (in < 0 || out < 0) {
@@ -921,7 +960,6 @@ Fault LinuxHost::copy_rest(Handle from, Handle to) {
 }
 
 Fault LinuxHost::commit_replacement(Handle h) {
-  settle_cut();
   const auto file = files_.find(h);
   const auto replacement = replacements_.find(h);
   if (file == files_.end() || replacement == replacements_.end()) {
@@ -964,7 +1002,6 @@ Result<std::string> LinuxHost::current_directory(char drive) {
 }
 
 Fault LinuxHost::make_directory(std::string_view name) {
-  settle_cut();
   const auto parts = dos_components(name, cwd());
   if (!parts.ok()) {
     return parts.fault;
@@ -996,7 +1033,6 @@ Fault LinuxHost::make_directory(std::string_view name) {
 }
 
 Fault LinuxHost::remove_directory(std::string_view name) {
-  settle_cut();
   const auto dir = host_directory(name, cwd());
   if (!dir.ok()) {
     return dir.fault;
@@ -1017,7 +1053,6 @@ Fault LinuxHost::remove_directory(std::string_view name) {
 }
 
 Fault LinuxHost::change_directory(std::string_view name) {
-  settle_cut();
   const auto dir = host_directory(name, cwd());
   if (!dir.ok()) {
     return dir.fault;
