@@ -349,6 +349,27 @@ std::optional<std::uintmax_t> size_of(const fs::path& path) {
   return ec ? std::nullopt : std::optional<std::uintmax_t>(n);
 }
 
+// True while TXTSWAP is part of the way through rewriting a target whose
+// lines start with "line" into ones that start with "ROWS": the first line
+// is rewritten and the last is not yet (the file is shorter than the text,
+// or still ends with its old last line).
+bool rewrite_under_way(const fs::path& target, const std::string& text) {
+  std::ifstream in(target, std::ios::binary);
+  std::string head(4, '\0');
+  if (!in.read(head.data(), 4) || head != "ROWS") {
+    return false;
+  }
+  const auto size = size_of(target);
+  if (!size || *size < text.size()) {
+    return size.has_value();
+  }
+  const std::size_t last = text.rfind("line");
+  std::string tail(text.size() - last, '\0');
+  in.seekg(static_cast<std::streamoff>(last));
+  return in.read(tail.data(), static_cast<std::streamsize>(tail.size())) &&
+         tail == text.substr(last);
+}
+
 TEST(KilledRewrite, TheCopyStillHoldsTheWholeText) {
   if (e2e::wrapped()) {
     GTEST_SKIP() << "the program is started here without the wrapper, and "
@@ -361,12 +382,12 @@ TEST(KilledRewrite, TheCopyStillHoldsTheWholeText) {
     Child child(dir.path(), "txtswap", {"BIG.TXT", "LINE", "ROWS"});
     ASSERT_TRUE(child.started());
     // The rewrite is under way once the whole copy is there and the target
-    // has been cut to what was rewritten so far.
+    // has been rewritten part of the way.
     bool caught = false;
     while (child.running()) {
       const auto copy = size_of(dir.path() / kCopy);
-      const auto target = size_of(dir.path() / "BIG.TXT");
-      if (copy == text.size() && target && *target < text.size()) {
+      if (copy == text.size() &&
+          rewrite_under_way(dir.path() / "BIG.TXT", text)) {
         child.kill(signal);
         caught = true;
         break;
