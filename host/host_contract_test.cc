@@ -156,8 +156,9 @@ TEST_P(HostContract, AHandleDoesOnlyWhatItWasOpenedFor) {
 }
 
 // A cut followed by writes, shorter and longer than what it cut away: the
-// file ends where the writes end, for the handle itself, another handle,
-// a program started meanwhile and the file once closed.
+// file ends where the writes end, seen from outside once the first write
+// is done, for the handle itself, another handle, a program started
+// meanwhile and the file once closed.
 TEST_P(HostContract, ACutFileEndsWhereTheWritesAfterTheCutEnd) {
   const struct {
     std::string written;
@@ -171,6 +172,8 @@ TEST_P(HostContract, ACutFileEndsWhereTheWritesAfterTheCutEnd) {
     EXPECT_TRUE(host().truncate(w.value).ok());
     EXPECT_EQ(host().write(w.value, as_bytes(c.written)).value,
               c.written.size());
+    // Seen from outside, right after the first write, as if cut first.
+    EXPECT_EQ(world().bytes_of("A.TXT"), c.bytes) << c.written;
     const auto r = host().open_file(full("A.TXT"), OpenMode::kRead);
     ASSERT_TRUE(r.ok());
     std::array<std::uint8_t, 16> buf{};

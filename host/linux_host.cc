@@ -289,15 +289,15 @@ class LinuxHost final : public Host {
   };
 
   // A file cut short of its end (a write of zero bytes) with the old bytes
-  // still there: the writes that follow land on them in place, and the file
-  // is cut where those writes end once something could see the difference:
-  // any other call on a handle of that file, its close, an open or deletion
-  // of that file, a program started, the end. Reading or closing another
-  // file (the rewrite's source) leaves the cut pending, so that the file is
-  // never cut part of the way through a rewrite and then lengthened again.
-  // Freeing the blocks of a file that has reached the disk and taking new
-  // ones costs the file system many times what writing over them does, and
-  // a rewrite of a file in place cuts it first.
+  // still there: the first write after the cut lands on them in place, and
+  // the file is cut where that write ended right after it, or at once by
+  // any other call that could see the difference before it (another call
+  // on a handle of that file, its close, an open or deletion of that file,
+  // a program started, the end). So the file holds, between two calls,
+  // what it would if cut first, and a short text rewritten in one write
+  // frees no block of the file: freeing the blocks of a file that has
+  // reached the disk and taking new ones costs the file system many times
+  // what writing over them does.
   struct PendingCut {
     Handle handle = -1;
     off_t old_size = 0;  // where the file ended when the cut was asked
@@ -575,8 +575,15 @@ Result<std::size_t> LinuxHost::write(Handle h,
   if (!it->second.cut_failure.ok()) {
     return {0, std::exchange(it->second.cut_failure, Fault{})};
   }
+  // The first write after a cut lands on the old bytes in place, and the
+  // cut is carried out right after it, where it ended.
+  const bool in_place = cut_ && cut_->handle == h;
+  if (!in_place && cut_pending_on(h)) {
+    settle_cut();
+  }
   const int fd = it->second.fd.get();
   std::size_t done = 0;
+  Fault failed{};
   while (done < buf.size()) {
     const ssize_t n = ::write(fd, buf.data() + done, buf.size() - done);
     if (n > 0) {
@@ -590,9 +597,15 @@ Result<std::size_t> LinuxHost::write(Handle h,
       break;  // no more room: a short write, DOS's disk full
     }
     const int err = errno == EBADF ? EACCES : errno;
-    return {done, fault_from_errno(err, Missing::kFile, is_device(h))};
+    failed = fault_from_errno(err, Missing::kFile, is_device(h));
+    break;
   }
-  return {done, {}};
+  if (in_place) {
+    if (const Fault cut = settle_cut(h); !cut.ok() && failed.ok()) {
+      failed = cut;
+    }
+  }
+  return {done, failed};
 }
 
 Result<std::int64_t> LinuxHost::seek(Handle h, std::int64_t offset,
