@@ -892,11 +892,13 @@ Result<Handle> LinuxHost::create_replacement(std::string_view path) {
 
 namespace {
 
-// Copies the rest of in onto out with read and write; 0 or the errno.
-int copy_by_reading(int in, int out) {
-  std::vector<char> buffer(std::size_t{1} << 16);
+// Copies the rest of in onto out with read and write, through a buffer of
+// `block` bytes (made without setting them, so only what is read into it
+// is touched); 0 or the errno.
+int copy_by_reading(int in, int out, std::size_t block) {
+  const auto buffer = std::make_unique_for_overwrite<char[]>(block);
   for (;;) {
-    const ssize_t r = ::read(in, buffer.data(), buffer.size());
+    const ssize_t r = ::read(in, buffer.get(), block);
     if (r < 0 && errno == EINTR) {
       continue;
     }
@@ -905,8 +907,8 @@ int copy_by_reading(int in, int out) {
     }
     std::size_t done = 0;
     while (done < static_cast<std::size_t>(r)) {
-      const ssize_t w = ::write(out, buffer.data() + done,
-                                static_cast<std::size_t>(r) - done);
+      const ssize_t w =
+          ::write(out, buffer.get() + done, static_cast<std::size_t>(r) - done);
       if (w < 0 && errno == EINTR) {
         continue;
       }
@@ -944,26 +946,35 @@ Fault LinuxHost::copy_rest(Handle from, Handle to) {
       ::fchmod(out, copy.st_mode & allowed);
     }
   }
-  // The kernel copies from file to file, so the bytes never pass through
-  // the program; where it cannot (other file systems, a device, an old
-  // kernel), from the first byte it did not copy on, they are read and
-  // written.
+  // A small file (a logon script) is read and written in one piece: the
+  // kernel's copy from file to file sets up more than such a copy takes.
+  // A larger one the kernel copies from file to file, so the bytes never
+  // pass through the program; where it cannot (other file systems, a
+  // device, an old kernel), from the first byte it did not copy on, they
+  // are read and written.
   constexpr std::size_t kStep = std::size_t{1} << 30;
+  constexpr std::size_t kBlock = std::size_t{1} << 16;
   int err = 0;
-  for (;;) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kStep, 0);
-    if (n > 0 || (n < 0 && errno == EINTR)) {
-      continue;
+  if (S_ISREG(source.st_mode) &&
+      static_cast<std::size_t>(source.st_size) < kBlock) {
+    err =
+        copy_by_reading(in, out, static_cast<std::size_t>(source.st_size) + 1);
+  } else {
+    for (;;) {
+      const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kStep, 0);
+      if (n > 0 || (n < 0 && errno == EINTR)) {
+        continue;
+      }
+      if (n == 0) {
+        break;  // the end of the source
+      }
+      err = errno;
+      if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP ||
+          err == EBADF) {
+        err = copy_by_reading(in, out, kBlock);
+      }
+      break;
     }
-    if (n == 0) {
-      break;  // the end of the source
-    }
-    err = errno;
-    if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP ||
-        err == EBADF) {
-      err = copy_by_reading(in, out);
-    }
-    break;
   }
   if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
     return Fault::Code(kDiskFull);
