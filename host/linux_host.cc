@@ -289,17 +289,22 @@ class LinuxHost final : public Host {
   };
 
   // A file cut short of its end (a write of zero bytes) with the old bytes
-  // still there: the first write after the cut lands on them in place, and
-  // the file is cut where that write ended right after it, or at once by
-  // any other call that could see the difference before it (another call
-  // on a handle of that file, its close, an open or deletion of that file,
-  // a program started, the end). So the file holds, between two calls,
-  // what it would if cut first, and a short text rewritten in one write
-  // frees no block of the file: freeing the blocks of a file that has
+  // still there, until the next call. When that call is a write on the
+  // handle that reaches the old end, the write lands on the old bytes in
+  // place and nothing is left to cut: a short text rewritten in one write
+  // frees no block of the file, and freeing the blocks of a file that has
   // reached the disk and taking new ones costs the file system many times
-  // what writing over them does.
+  // what writing over them does. Any other call that could see the
+  // difference (a shorter write, another call on a handle of that file,
+  // its close, an open or deletion of that file, a program started, the
+  // end) has the file cut first. So the file holds, between two calls,
+  // what it would if cut at once, and it is never cut part of the way
+  // through a rewrite: a cut inside a block of the page cache clears the
+  // rest of that block, which a reader of the file at that moment could
+  // see as zero bytes amid the text.
   struct PendingCut {
     Handle handle = -1;
+    off_t at = 0;        // the position of the cut
     off_t old_size = 0;  // where the file ended when the cut was asked
   };
   // Carries out the pending cut, if any. Its fault is given back when the
@@ -575,11 +580,18 @@ Result<std::size_t> LinuxHost::write(Handle h,
   if (!it->second.cut_failure.ok()) {
     return {0, std::exchange(it->second.cut_failure, Fault{})};
   }
-  // The first write after a cut lands on the old bytes in place, and the
-  // cut is carried out right after it, where it ended.
-  const bool in_place = cut_ && cut_->handle == h;
-  if (!in_place && cut_pending_on(h)) {
-    settle_cut();
+  // A write that reaches the old end lands on the old bytes in place (and
+  // if it stops short, the file is cut where it stopped); any other write
+  // has the file cut first.
+  bool in_place = false;
+  if (cut_ && cut_->handle == h &&
+      cut_->at + static_cast<off_t>(buf.size()) >= cut_->old_size) {
+    in_place = true;
+    cut_->old_size = cut_->at + static_cast<off_t>(buf.size());
+  } else if (cut_pending_on(h)) {
+    if (const Fault cut = settle_cut(h); !cut.ok()) {
+      return {0, cut};
+    }
   }
   const int fd = it->second.fd.get();
   std::size_t done = 0;
@@ -674,7 +686,7 @@ Fault LinuxHost::truncate(Handle h) {
   if (pos >= 0 && flags >= 0 && (flags & O_ACCMODE) != O_RDONLY &&
       (flags & O_APPEND) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
       st.st_size > pos) {
-    cut_ = PendingCut{h, st.st_size};
+    cut_ = PendingCut{h, pos, st.st_size};
     return {};
   }
   if (pos < 0 || ::ftruncate(fd, pos) != 0) {
