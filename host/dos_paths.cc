@@ -109,7 +109,7 @@ Result<std::vector<std::string>> directory_names(const std::string& dir) {
   }
   std::vector<std::string> names;
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the kernel fills it
-  alignas(dirent64) std::array<char, 4096> buffer;
+  alignas(dirent64) std::array<char, 8192> buffer;
   for (;;) {
     const ssize_t n = ::getdents64(fd.get, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) {
