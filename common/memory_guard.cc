@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "common/errors.h"
 #include "common/runtime.h"
@@ -19,6 +22,10 @@ namespace {
 // never touched.
 constexpr std::array<std::size_t, 3> kReserveBytes = {
     std::size_t{256} * 1024, std::size_t{64} * 1024, std::size_t{16} * 1024};
+
+#if defined(__GLIBC__)
+constexpr int kHeapBlocksUpTo = 1 << 20;
+#endif
 
 struct GiveBack {
   void operator()(void* p) const { std::free(p); }  // NOLINT(*-no-malloc)
@@ -37,6 +44,14 @@ MemoryState& memory_state() {
 }  // namespace
 
 MemoryGuard::MemoryGuard() {
+#if defined(__GLIBC__)
+  // The reserve and the 256 KiB blocks of the channels come from the heap,
+  // not each from a mapping of its own that is made and given back again
+  // (two more calls to the system for each, and a new page): TXTSWAP on a
+  // small file, 0.015 ms less. What is freed stays for the next block.
+  ::mallopt(M_MMAP_THRESHOLD, kHeapBlocksUpTo);
+  ::mallopt(M_TRIM_THRESHOLD, 4 * kHeapBlocksUpTo);
+#endif
   MemoryState& m = memory_state();
   for (const std::size_t bytes : kReserveBytes) {
     // Taken without operator new: with this little memory there may be no
