@@ -19,7 +19,10 @@
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define COMMON_SORT_BY_32 1
-#if defined(__GLIBC__)
+// The C library's answer to what the processor has; its header is written
+// for C, which clang does not take as C++.
+#if defined(__GLIBC__) && !defined(__clang__)
+#define COMMON_CPU_FROM_LIBRARY 1
 #include <sys/platform/x86.h>
 #endif
 #endif
@@ -345,7 +348,7 @@ CheckedRun run_for(ByteSort sort, const LineStops& stops) {
 }  // namespace
 
 bool can_sort_by_32() {
-#if defined(COMMON_SORT_BY_32) && defined(__GLIBC__)
+#if defined(COMMON_SORT_BY_32) && defined(COMMON_CPU_FROM_LIBRARY)
   // What the C library found when it asked the processor at start. The
   // compiler's own question would ask the processor again at every start
   // of the program, used or not, which costs tens of microseconds where
