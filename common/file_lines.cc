@@ -228,15 +228,6 @@ std::int64_t skip_lines(int number, std::int64_t count, std::size_t keep) {
   return passed - kept;
 }
 
-std::string_view buffered_text(int number) {
-  Channel& channel = open_channel(number);
-  if (channel.mode != ChannelMode::kInput || !data_ahead(channel)) {
-    return {};
-  }
-  return {reinterpret_cast<const char*>(channel.buffer.data() + channel.pos),
-          channel.fill - channel.pos};
-}
-
 bool pass_plain_lines(int from, int to, std::size_t span, bool drop_empty,
                       const FoldedMatch* pair) {
   Channel& in = open_channel(from);

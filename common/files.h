@@ -123,14 +123,11 @@ bool at_end(int number);
 // position is put back to the first of them. Returns the lines passed over
 // for good; 0 when none could be (the position is then where it was).
 std::int64_t skip_lines(int number, std::int64_t count, std::size_t keep);
-// The bytes waiting in an input channel's buffer from its read position,
-// the buffer refilled first when none wait; empty at the end of its data.
-// Valid until the channel is next used.
-std::string_view buffered_text(int number);
 // Passes lines from input channel `from` on to output channel `to` as
 // `read_line` and `write_line` of each would, without making their texts:
-// the lines that lie wholly within the first `span` bytes of
-// `buffered_text(from)`, while each ends in a carriage return and line feed,
+// the lines that lie wholly within the first `span` bytes waiting in its
+// buffer from the read position (the buffer refilled first when none
+// wait), while each ends in a carriage return and line feed,
 // holds no other byte that shapes a line and is one piece long, and the
 // store has room for two such lines. With `drop_empty`, empty lines are
 // read and not written; with a `pair` (two bytes in a row, see
