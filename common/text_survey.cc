@@ -3,7 +3,6 @@
 // and the other bytes followed one by one by the rules `read_line` follows.
 #include "common/text_survey.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
 

@@ -249,12 +249,6 @@ namespace {
 // What happens to each line the copy yields.
 enum class Output : std::uint8_t { kWritten, kDiscarded };
 
-// Reads every line of the copy and rewrites it; the rewritten line goes to
-// the target or is thrown away. One line and one output text serve every
-// line. Both are emptied once the line is done, so the store holds what it
-// would for texts made afresh for each line, and their room is used again:
-// a line that cannot be rewritten fails the same way whether it is written
-// or not.
 // The first two bytes of the find text (not empty) as lines passed on
 // whole stop before them; `never` when no line can hold the text.
 struct FirstPair {
@@ -272,6 +266,12 @@ FirstPair first_pair(std::string_view pattern) {
           first.never || second.never};
 }
 
+// Reads every line of the copy and rewrites it; the rewritten line goes to
+// the target or is thrown away. One line and one output text serve every
+// line. Both are emptied once the line is done, so the store holds what it
+// would for texts made afresh for each line, and their room is used again:
+// a line that cannot be rewritten fails the same way whether it is written
+// or not.
 void rewrite_each_line(const Text& find, const Text& replacement,
                        Output output_to) {
   Text line;
