@@ -267,10 +267,10 @@ class Host {
   // sane, a lasting change of directory handed on.
   virtual void finish() = 0;
   // Ends the program at once with status 0, taking no memory: what is held
-  // for standard output written out and the terminal left sane (nothing
-  // else of `finish`). For a program that has run out of memory even for
-  // its report.
-  [[noreturn]] virtual void end_now() = 0;
+  // for standard output written out, the terminal left sane (nothing else
+  // of `finish`), and then `last_words` written to standard output as they
+  // are. For a program that has run out of memory even for its report.
+  [[noreturn]] virtual void end_now(std::string_view last_words) = 0;
 };
 
 }  // namespace host

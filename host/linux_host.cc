@@ -246,7 +246,7 @@ class LinuxHost final : public Host {
   void discard_keys() override;
   void pause_briefly() override;
   void finish() override;
-  [[noreturn]] void end_now() override;
+  [[noreturn]] void end_now(std::string_view last_words) override;
 
  private:
   // The descriptor behind a handle, or nothing.
@@ -1323,7 +1323,7 @@ void LinuxHost::finish() {
   }
 }
 
-void LinuxHost::end_now() {
+void LinuxHost::end_now(std::string_view last_words) {
   settle_cut();
   flush_output();
   if (terminal_) {
@@ -1332,6 +1332,7 @@ void LinuxHost::end_now() {
   if (keyboard_) {
     keyboard_->restore_at_once();
   }
+  write_stdout_at_once(last_words);
   ::_exit(0);
 }
 
@@ -1354,6 +1355,10 @@ std::unique_ptr<Host> make_linux_host(int argc, char** argv) {
 
 std::unique_ptr<Host> make_real_host(int argc, char** argv) {
   return make_linux_host(argc, argv);
+}
+
+void write_stdout_at_once(std::string_view bytes) noexcept {
+  write_all(STDOUT_FILENO, bytes);
 }
 
 }  // namespace host

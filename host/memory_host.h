@@ -222,8 +222,9 @@ class MemoryHost final : public Host {
   // Thrown by `end_now`, which cannot end a test: the program's frame
   // takes it as the end.
   struct EndedNow {};
-  [[noreturn]] void end_now() override {
+  [[noreturn]] void end_now(std::string_view last_words) override {
     ++ended_now_;
+    write_stdout(last_words);
     throw EndedNow{};
   }
   [[nodiscard]] int ended_now() const { return ended_now_; }

@@ -203,7 +203,7 @@ class WindowsHost final : public Host {
   void discard_keys() override;
   void pause_briefly() override { ::Sleep(kPauseMilliseconds); }
   void finish() override;
-  [[noreturn]] void end_now() override;
+  [[noreturn]] void end_now(std::string_view last_words) override;
 
  private:
   [[nodiscard]] std::wstring wide(std::string_view bytes) const {
@@ -1103,11 +1103,12 @@ void WindowsHost::finish() {
   }
 }
 
-void WindowsHost::end_now() {
+void WindowsHost::end_now(std::string_view last_words) {
   flush_output();
   if (console_) {
     console_->restore();
   }
+  write_stdout_at_once(last_words);
   ::ExitProcess(0);
 }
 
@@ -1119,6 +1120,10 @@ std::unique_ptr<Host> make_windows_host() {
 
 std::unique_ptr<Host> make_real_host(int /*argc*/, char** /*argv*/) {
   return make_windows_host();
+}
+
+void write_stdout_at_once(std::string_view bytes) noexcept {
+  write_all(::GetStdHandle(STD_OUTPUT_HANDLE), bytes);
 }
 
 }  // namespace host
