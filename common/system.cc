@@ -55,6 +55,11 @@ void directory_call(DirectoryCall call, const Text& name) {
   if (is_device_failure(fault)) {
     raise_device_error(fault);
   }
+  if (fault.code == host::kDirectoryFull) {
+    // No room left for the new directory (no blocks or no entries): the
+    // disk is full, which is no missing path.
+    raise_error(61);
+  }
   raise_error(fault.code == host::kAccessDenied ? 75 : 76);
 }
 

@@ -61,4 +61,11 @@ Fault fault_from_errno(int err, Missing missing, bool on_device) {
   }
 }
 
+Fault directory_change_refused(int err) {
+  if (err == EACCES || err == EPERM) {
+    return Fault::Crit(Critical::kWriteProtected);
+  }
+  return fault_from_errno(err, Missing::kPath);
+}
+
 }  // namespace host

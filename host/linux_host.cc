@@ -1050,11 +1050,14 @@ Fault LinuxHost::make_directory(std::string_view name) {
   if (!dir.ok()) {
     return dir.fault;
   }
+  // A name that is taken is refused as DOS refuses it, access denied. A
+  // folder that cannot be listed (one the user may write but not read) is
+  // asked by the make itself, which finds the very name taken.
   const auto existing = find_entry(dir.value, parts.value.back());
-  if (!existing.ok()) {
+  if (!existing.ok() && existing.fault.code != kAccessDenied) {
     return existing.fault;
   }
-  if (existing.value) {
+  if (existing.ok() && existing.value) {
     return Fault::Code(kAccessDenied);
   }
   // DOS stores the name upper-cased and cut to 8.3.
@@ -1063,7 +1066,7 @@ Fault LinuxHost::make_directory(std::string_view name) {
     return Fault::Code(kPathNotFound);
   }
   if (::mkdir(join_host(dir.value, *dos).c_str(), 0777) != 0) {
-    return fault_from_errno(errno, Missing::kPath);
+    return directory_change_refused(errno);
   }
   return {};
 }
@@ -1083,7 +1086,7 @@ Fault LinuxHost::remove_directory(std::string_view name) {
     return Fault::Code(kCurrentDirectory);
   }
   if (::rmdir(dir.value.c_str()) != 0) {
-    return fault_from_errno(errno, Missing::kPath);
+    return directory_change_refused(errno);
   }
   return {};
 }

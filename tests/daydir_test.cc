@@ -400,16 +400,20 @@ TEST_F(Daydir, AnErrorInsideTheHandlerGetsTheUntrappedReport) {
   EXPECT_FALSE(is_dir("22MAR99"));
 }
 
-// A directory the user may not write: as root, the run drops to the user
-// nobody, since root ignores the modes.
-TEST_F(Daydir, ADirectoryThatRefusesWritingGivesTheTakenNameLines) {
+// A folder the user may not write (mode 755, not the user's): as root the
+// runs drop to the user nobody, since root ignores the modes. A make or a
+// removal refused there is a refusal (error 70, as on a write-protected
+// disk), not a taken name, and F numbers nothing; the taken-name lines
+// come only for a name that is taken, and a missing directory is still
+// missing.
+TEST_F(Daydir, AFolderTheUserMayNotWriteRefusesAsAWriteProtectedDisk) {
   e2e::RunOptions options;
   const e2e::Scratch shared_bin;
-  fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read |
-                                   fs::perms::group_exec |
-                                   fs::perms::others_read |
-                                   fs::perms::others_exec);
-  if (::geteuid() == 0) {
+  const fs::perms open_to_all = fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec;
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
     if (!have_program("setpriv")) {
       GTEST_FAIL() << "setpriv is not installed (make check installs it)";
     }
@@ -417,22 +421,73 @@ TEST_F(Daydir, ADirectoryThatRefusesWritingGivesTheTakenNameLines) {
                       "--clear-groups"};
     // The build may lie where that user cannot reach (a private checkout):
     // the user runs a copy of the program in a folder open to everyone.
-    fs::permissions(shared_bin.path(),
-                    fs::perms::owner_all | fs::perms::group_read |
-                        fs::perms::group_exec | fs::perms::others_read |
-                        fs::perms::others_exec);
+    fs::permissions(dir_.path(), open_to_all);
+    fs::permissions(shared_bin.path(), open_to_all);
     program_ = (shared_bin.path() / "daydir").string();
     fs::copy_file(e2e::program("daydir"), program_);
-    fs::permissions(program_, fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec |
-                                  fs::perms::others_read |
-                                  fs::perms::others_exec);
-  } else {
-    fs::permissions(dir_.path(), fs::perms::owner_write,
-                    fs::perm_options::remove);
+    fs::permissions(program_, open_to_all);
   }
-  EXPECT_EQ(daydir({"DDMONYY"}, kMarch22, options).out, kTakenLines);
-  EXPECT_TRUE(entries(dir_.path()).empty());
+  const std::string refused = "DAYDIR FAILURE:  Error Code 70\r\n";
+  const struct {
+    std::string tail;
+    bool taken;  // 22MAR99 is there before the run
+    std::string out;
+  } cases[] = {
+      {"DDMONYY", false, refused},
+      {"DDMONYY F", false, refused},
+      {"DDMONYY", true, kTakenLines},
+      {"DDMONYY F", true, refused},  // 22MAR99.001 refused in turn
+      {"DDMONYY R", true, refused},
+      {"DDMONYY R", false, "The directory does not exist.\r\n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail + (c.taken ? ", name taken" : ""));
+    const fs::path folder = dir_.path() / ("case" + std::to_string(++n));
+    fs::create_directory(folder);
+    if (c.taken) {
+      fs::create_directory(folder / "22MAR99");
+    }
+    fs::permissions(
+        folder,
+        as_root ? open_to_all : fs::perms::owner_read | fs::perms::owner_exec);
+    options.cwd = folder;
+    EXPECT_EQ(daydir({c.tail}, kMarch22, options).out, c.out);
+    EXPECT_EQ(entries(folder), c.taken ? std::vector<std::string>{"22MAR99"}
+                                       : std::vector<std::string>{});
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+  }
+}
+
+// In a shared folder with the sticky bit (such as /tmp), another user's
+// directory may not be removed: a refusal, not a taken name.
+TEST_F(Daydir, AnotherUsersDirectoryInAStickyFolderIsNotRemoved) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "need root: a directory of another user";
+  }
+  if (!have_program("setpriv")) {
+    GTEST_FAIL() << "setpriv is not installed (make check installs it)";
+  }
+  const e2e::Scratch shared_bin;
+  const fs::perms open_to_all = fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec;
+  fs::permissions(dir_.path(), open_to_all);
+  fs::permissions(shared_bin.path(), open_to_all);
+  program_ = (shared_bin.path() / "daydir").string();
+  fs::copy_file(e2e::program("daydir"), program_);
+  fs::permissions(program_, open_to_all);
+  const fs::path shared = dir_.path() / "shared";
+  fs::create_directory(shared);
+  fs::create_directory(shared / "22MAR99");
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  e2e::RunOptions options;
+  options.cwd = shared;
+  options.prefix = {"setpriv", "--reuid=65534", "--regid=65534",
+                    "--clear-groups"};
+  EXPECT_EQ(daydir({"DDMONYY R F"}, kMarch22, options).out,
+            "DAYDIR FAILURE:  Error Code 70\r\n");
+  EXPECT_TRUE(fs::is_directory(shared / "22MAR99"));
 }
 
 // A read-only file system in a mount namespace of its own (a user namespace

@@ -187,6 +187,37 @@ TEST(FullDisk, RewriteThatFillsTheDiskKeepsTheWholeCopy) {
   }
 }
 
+// DAYDIR on a disk with no room for one more entry (a tmpfs whose inodes
+// are all taken; a disk without free blocks refuses a new directory the
+// same way): the failure line for error 61, "disk full", not the line for
+// a missing directory, and F numbers nothing. With L the log, made before
+// the disk filled, gets the record of that failure.
+TEST(FullDisk, DaydirSaysTheDiskIsFull) {
+  E2E_RUN_AS_ROOT("tmpfs mounts");
+  e2e::Scratch dir;
+  SmallDisk disk(dir.path() / "disk", "1m,nr_inodes=16");
+  ASSERT_TRUE(disk.mounted());
+  write_file(disk.path() / "DAYDIR.LOG", "");
+  for (int i = 0; i < 16; ++i) {
+    std::ofstream(disk.path() / ("F" + std::to_string(i))) << i;
+  }
+  const std::vector<std::string> before = entries(disk.path());
+  const std::string full = "DAYDIR FAILURE:  Error Code 61\r\n";
+  for (const char* tail : {"", "F", "DDMONYY F C"}) {
+    const e2e::Run r = run_program(disk.path(), "daydir", {tail});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, full) << tail;
+  }
+  const e2e::Run logged = run_program(disk.path(), "daydir", {"L"});
+  EXPECT_EQ(logged.out, full);
+  const std::string log = read_file(disk.path() / "DAYDIR.LOG");
+  EXPECT_NE(log.find(" DAYDIR FAILURE:  Error Code 61\r     e-mail this "
+                     "error code to "),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(entries(disk.path()), before);
+}
+
 // ---- A read-only file system under each program.
 
 class ReadOnlyDisk : public ::testing::Test {
