@@ -843,7 +843,13 @@ Fault WindowsHost::make_directory(std::string_view name) {
   }
   const std::string parent(trimmed.substr(0, trimmed.size() - last.size()));
   if (::CreateDirectoryW(wide(parent + *dos).c_str(), nullptr) == 0) {
-    return directory_fault(::GetLastError());
+    const DWORD error = ::GetLastError();
+    // The name is not taken (looked at above): a folder the user may not
+    // write is to a DOS program a disk it may not write.
+    if (error == ERROR_ACCESS_DENIED) {
+      return Fault::Crit(Critical::kWriteProtected);
+    }
+    return directory_fault(error);
   }
   return {};
 }
