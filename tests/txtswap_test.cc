@@ -405,7 +405,7 @@ TEST(TxtswapFailure, FilesThatCannotBeRewrittenKeepEveryByte) {
        report("Input Past End Of File", "62")},
       {"text after NUL padding", std::string("a\r\n\0\0\r\nb\r\n", 10),
        report("Input Past End Of File", "62")},
-      {"a NUL right after the last line's text", std::string("a\r\nb\0", 6),
+      {"a NUL right after the last line's text", std::string("a\r\nb") + '\0',
        report("Input Past End Of File", "62")},
       {"UTF-16 of one short line",
        std::string("\xff\xfe"
