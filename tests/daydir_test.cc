@@ -428,7 +428,7 @@ class DaydirAsAUser : public Daydir {
   // given the mode: for another user `for_others`, for this one `for_self`.
   fs::path folder(const std::vector<std::string>& inside, fs::perms for_others,
                   fs::perms for_self) {
-    const fs::path at = dir_.path() / ("folder" + std::to_string(++folders_));
+    fs::path at = dir_.path() / ("folder" + std::to_string(++folders_));
     fs::create_directory(at);
     for (const std::string& name : inside) {
       fs::create_directory(at / name);
