@@ -29,6 +29,7 @@
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
 #include "host/errno_faults.h"
+#include "host/file_cut.h"
 #include "host/keyboard.h"
 #include "host/null_parts.h"
 #include "host/posix_write.h"
@@ -85,24 +86,6 @@ bool read_only(const struct stat& st, const std::string& path) {
   }
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
          errno == EACCES;
-}
-
-// Cuts or lengthens a file to `size`: 0, or the errno of the failure. A
-// failure that may not have been a refusal is checked against the file's
-// size, and a file that has the size asked for was cut: through some
-// network shares a write-only handle has every cut reported as failed
-// (EIO) although the file was cut, and taking that at its word would leave
-// a rewrite half done.
-int cut_file(int fd, off_t size) {
-  if (::ftruncate(fd, size) == 0) {
-    return 0;
-  }
-  const int err = errno;
-  struct stat st {};
-  if (!refused_at_once(err) && ::fstat(fd, &st) == 0 && st.st_size == size) {
-    return 0;
-  }
-  return err;
 }
 
 // Entries that are not opened as files, refused as access denied: a

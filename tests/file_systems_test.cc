@@ -18,11 +18,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,43 @@ bool in_own_namespaces() {
   if (!in_own_namespaces()) {                               \
     return;                                                 \
   }
+
+// A scratch folder that unmounts what is mounted below it (the disks, the
+// references, the read-only views; deepest first) before it is removed.
+class MountScratch {
+ public:
+  MountScratch() = default;
+  MountScratch(const MountScratch&) = delete;
+  MountScratch& operator=(const MountScratch&) = delete;
+  ~MountScratch() {
+    std::vector<std::string> below;
+    std::ifstream table("/proc/self/mountinfo");
+    const std::string prefix = scratch_.path().string() + "/";
+    for (std::string line; std::getline(table, line);) {
+      std::istringstream fields(line);
+      std::string id;
+      std::string parent;
+      std::string device;
+      std::string root;
+      std::string at;
+      fields >> id >> parent >> device >> root >> at;
+      if (at.starts_with(prefix)) {
+        below.push_back(at);
+      }
+    }
+    std::sort(below.begin(), below.end(),
+              [](const std::string& a, const std::string& b) {
+                return a.size() > b.size();
+              });
+    for (const std::string& at : below) {
+      ::umount2(at.c_str(), MNT_DETACH);
+    }
+  }
+  [[nodiscard]] const fs::path& path() const { return scratch_.path(); }
+
+ private:
+  e2e::Scratch scratch_;
+};
 
 // Fills a file system up but for about `room` bytes: a file that takes
 // every free block there is, written through `via` (the folder on the file
@@ -209,9 +248,8 @@ class TestDisk {
   }
   TestDisk(const TestDisk&) = delete;
   TestDisk& operator=(const TestDisk&) = delete;
-  // Unmounting is left to the end of the namespaces, with every mount,
-  // loop device and daemon in them, except for the share, which has its
-  // own order of taking down.
+  // The share is taken down here; the mounts go with the scratch folder,
+  // and whatever is left with the namespaces.
   ~TestDisk() = default;
 
   [[nodiscard]] bool ok() const { return !path_.empty(); }
@@ -346,7 +384,7 @@ class FileSystem : public ::testing::TestWithParam<Kind> {
   // The runs in a folder of the machine's own file system and on the disk;
   // both records must be the same.
   void compare(const Runs& runs) {
-    e2e::Scratch scratch;
+    MountScratch scratch;
     const fs::path reference_root = scratch.path() / "reference" / "here";
     fs::create_directories(reference_root);
     Record reference(reference_root, scratch.path() / "cwd");
@@ -453,7 +491,7 @@ TEST_P(FileSystem, TxtswapOnAFullDisk) {
   };
   for (const off_t room : {off_t{0}, off_t{2} << 20}) {
     SCOPED_TRACE(room);
-    e2e::Scratch scratch;
+    MountScratch scratch;
     const fs::path reference_disk = scratch.path() / "reference";
     ASSERT_TRUE(mount_tmpfs(reference_disk, "4m"));
     Record reference(reference_disk, scratch.path() / "cwd");
@@ -484,7 +522,7 @@ TEST_P(FileSystem, ReadOnlyMount) {
     record.run(folder / "OLD", "daydir", {"R"}, when);
     record.note_folder();
   };
-  e2e::Scratch scratch;
+  MountScratch scratch;
   const fs::path reference_disk = scratch.path() / "reference";
   ASSERT_TRUE(mount_tmpfs(reference_disk, "1m"));
   prepare(reference_disk);
