@@ -402,7 +402,7 @@ class FileSystem : public ::testing::TestWithParam<Kind> {
   }
 };
 
-// TXTSWAP growing, shrinking and removing empty lines, on a 2,800-byte
+// TXTSWAP growing, shrinking and removing empty lines, on a 3,000-byte
 // login script (over the size of one write, so that the file must be cut
 // where the rewrite ends), a 1 MB file and a file with long lines; the
 // names as the user types them, in another case than on the disk.
@@ -415,7 +415,7 @@ TEST_P(FileSystem, TxtswapRewrites) {
     write_file(folder / "SHRINK.BAT", login);
     write_file(folder / "BLANKS.BAT",
                "\r\n" + numbered_lines(60, "ECHO ON\r\n\r\n") + "\r\n");
-    write_file(folder / "BIG.TXT", numbered_lines(40000, "a line of text"));
+    write_file(folder / "BIG.TXT", numbered_lines(50000, "a line of text"));
     write_file(folder / "LONG.TXT",
                std::string(70000, 'x') + "\r\n" + std::string(300, 'y') +
                    "\r\nshort\r\n" + std::string(5000, 'x'));
