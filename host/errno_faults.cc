@@ -68,4 +68,21 @@ Fault directory_change_refused(int err) {
   return fault_from_errno(err, Missing::kPath);
 }
 
+bool refused_at_once(int err) {
+  switch (err) {
+    case EBADF:
+    case EINVAL:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EFBIG:
+    case ETXTBSY:
+    case ENOSPC:
+    case EDQUOT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace host

@@ -29,6 +29,13 @@ Fault fault_from_errno(int err, Missing missing = Missing::kFile,
 // `fault_from_errno` with a missing path.
 Fault directory_change_refused(int err);
 
+// True when a call that failed with err refused before doing anything (a
+// bad handle or argument, no permission, a read-only or full file system);
+// false when the step may have been carried out all the same: the medium
+// or the file system's own daemon failed, or the call was interrupted.
+// Such a failure is checked against what the file now holds.
+bool refused_at_once(int err);
+
 }  // namespace host
 
 #endif  // HOST_ERRNO_FAULTS_H_

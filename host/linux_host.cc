@@ -29,6 +29,7 @@
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
 #include "host/errno_faults.h"
+#include "host/file_cut.h"
 #include "host/keyboard.h"
 #include "host/null_parts.h"
 #include "host/posix_write.h"
@@ -260,6 +261,8 @@ class LinuxHost final : public Host {
   const CurrentDirectory& cwd();
   // Opens what a DOS name was found to be.
   Result<Handle> open_target(const Target& t, OpenMode mode);
+  // Opens a file for writing only.
+  Result<Handle> open_for_writing(const std::string& host_path);
   void flush_output();
   // The terminal, set up when first needed (only when standard output is
   // one), so that a host that never draws leaves the terminal alone.
@@ -286,6 +289,8 @@ class LinuxHost final : public Host {
     // A cut of the file that failed when it was carried out for another
     // call, given at the handle's next write or close.
     Fault cut_failure{};
+    // Opened for writing only, whatever the descriptor allows: not read.
+    bool write_only = false;
   };
 
   // A file cut short of its end (a write of zero bytes) with the old bytes
@@ -481,7 +486,26 @@ Result<Handle> LinuxHost::open_target(const Target& t, OpenMode mode) {
        (read_only(*st, host_path) || held_open(*st)))) {
     return {-1, Fault::Code(kAccessDenied)};
   }
+  if (mode == OpenMode::kWrite && S_ISREG(st->st_mode)) {
+    return open_for_writing(host_path);
+  }
   return adopt(::open(host_path.c_str(), flags | O_CLOEXEC));
+}
+
+Result<Handle> LinuxHost::open_for_writing(const std::string& host_path) {
+  // Read-write where the file may be read: through some network shares a
+  // handle open for writing only has each cut of the file fail (slowly,
+  // though the file is cut), where one open read-write has it succeed.
+  // The handle still refuses to be read, as one open for writing only.
+  int fd = ::open(host_path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+    fd = ::open(host_path.c_str(), O_WRONLY | O_CLOEXEC);
+  }
+  const auto opened = adopt(fd);
+  if (opened.ok()) {
+    files_.at(opened.value).write_only = true;
+  }
+  return opened;
 }
 
 Result<Handle> LinuxHost::create_file(std::string_view path) {
@@ -557,6 +581,9 @@ Result<std::size_t> LinuxHost::read(Handle h, std::span<std::uint8_t> buf) {
   const int fd = fd_of(h);
   if (fd < 0) {
     return {0, Fault::Code(kInvalidHandle)};
+  }
+  if (files_.at(h).write_only) {
+    return {0, fault_from_errno(EACCES, Missing::kFile, is_device(h))};
   }
   for (;;) {
     const ssize_t n = ::read(fd, buf.data(), buf.size());
@@ -689,8 +716,9 @@ Fault LinuxHost::truncate(Handle h) {
     cut_ = PendingCut{h, pos, st.st_size};
     return {};
   }
-  if (pos < 0 || ::ftruncate(fd, pos) != 0) {
-    const int err = errno == EINVAL || errno == EBADF ? EACCES : errno;
+  const int failed = pos < 0 ? errno : cut_file(fd, pos);
+  if (failed != 0) {
+    const int err = failed == EINVAL || failed == EBADF ? EACCES : failed;
     return fault_from_errno(err);
   }
   return {};
@@ -754,8 +782,9 @@ Fault LinuxHost::settle_cut(Handle caller) {
   if (pos >= 0 && pos >= cut.old_size) {
     return {};
   }
-  if (pos < 0 || ::ftruncate(fd, pos) != 0) {
-    const int err = errno == EINVAL || errno == EBADF ? EACCES : errno;
+  const int failed = pos < 0 ? errno : cut_file(fd, pos);
+  if (failed != 0) {
+    const int err = failed == EINVAL || failed == EBADF ? EACCES : failed;
     if (cut.handle == caller) {
       return fault_from_errno(err);
     }
