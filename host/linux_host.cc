@@ -233,6 +233,10 @@ class LinuxHost final : public Host {
   std::optional<std::string> command_line_name(std::string_view name) override {
     return std::string(name);
   }
+  // The interpreter reads through this host's own opens, which never read
+  // a device but NUL; no program here holds a file against reading.
+  Fault copy_source_fault(std::string_view /*path*/) override { return {}; }
+  Fault make_ordinary(std::string_view path) override;
 
   Screen& screen() override {
     return stdout_console_ ? static_cast<Screen&>(terminal()) : null_screen_;
@@ -854,6 +858,28 @@ Result<Attributes> LinuxHost::attributes(std::string_view path) {
   return {Attributes{S_ISDIR(st->st_mode),
                      !S_ISDIR(st->st_mode) && read_only(*st, host_path)},
           {}};
+}
+
+Fault LinuxHost::make_ordinary(std::string_view path) {
+  const auto t = locate(path, cwd());
+  if (!t.ok()) {
+    return t.fault;
+  }
+  if (is_null_device(t.value.component)) {
+    return {};
+  }
+  const auto& st = t.value.st;
+  if (!t.value.entry || !st || S_ISDIR(st->st_mode)) {
+    return Fault::Code(kFileNotFound);
+  }
+  // Read-only is the only attribute a file has here: its owner may write
+  // it again.
+  if ((st->st_mode & S_IWUSR) == 0 &&
+      ::chmod(t.value.host_path().c_str(), (st->st_mode & 07777) | S_IWUSR) !=
+          0) {
+    return fault_from_errno(errno);
+  }
+  return {};
 }
 
 Result<Handle> LinuxHost::create_replacement(std::string_view path) {

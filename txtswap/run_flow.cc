@@ -57,6 +57,7 @@ void copy_target(const Text& file_name) {
   if (holds_refused_byte(file_name.view())) {
     common::raise_error(64);
   }
+  common::check_copy_source(file_name);
   const Text name = common::command_file_name(file_name);
   // The interpreter cannot replace an old copy that is read-only, and that
   // old text would then be read as the file's: the run ends with the error
@@ -66,6 +67,7 @@ void copy_target(const Text& file_name) {
     common::raise_error(75);
   }
   common::run_command("COPY " + name + " " + kCopyName + " > NUL");
+  common::make_copy_ordinary(kCopyName);
 }
 
 void find_and_replace(State& st) {
