@@ -65,13 +65,15 @@ WXS
 # (wixl takes the files' sources relative to where it runs.)
 (cd "$files" && wixl -a x64 -o "$work/$name.msi" "$work/batch-tools.wxs")
 
-# The folder appended to the system PATH on install ("=" set, "*" system,
-# "[~];" after what is there), that part taken out again on uninstall ("-").
+# The folder put in front of the system PATH on install ("=" set, "*"
+# system, ";[~]" before what is there), that part taken out again on
+# uninstall ("-"). (Wine's installer leaves the separator of a part put at
+# the end behind on uninstall, not that of one put in front.)
 {
   printf 'Environment\tName\tValue\tComponent_\n'
   printf 's72\tl255\tL255\ts72\n'
   printf 'Environment\tEnvironment\n'
-  printf 'PathEntry\t=-*PATH\t[~];[INSTALLDIR]\tPrograms\n'
+  printf 'PathEntry\t=-*PATH\t[INSTALLDIR];[~]\tPrograms\n'
 } >"$work/Environment.idt"
 (
   cd "$work"

@@ -169,8 +169,11 @@ Text command_file_name(const Text& name) {
   return Text(*written);
 }
 
-void check_copy_source(const Text& name) {
+void check_copy_source(const Text& name, const Text& command) {
   const std::string_view typed = name.view();
+  if (command.size() > static_cast<std::size_t>(kCommandLimit)) {
+    return;
+  }
   if (typed.size() >= 2 && typed[1] == ':' &&
       (typed.size() == 2 || (typed[2] != '\\' && typed[2] != '/')) &&
       !the_host().current_directory(typed[0]).ok()) {
