@@ -791,6 +791,13 @@ Fault MemoryHost::make_ordinary(std::string_view path) {
   if (!r.ok()) {
     return r.fault;
   }
+  const bool device = is_null_device(last_component(r.value));
+  if (const Fault place = file_place(r.value, device); !place.ok()) {
+    return place.code == kAccessDenied ? Fault::Code(kFileNotFound) : place;
+  }
+  if (device) {
+    return {};
+  }
   const auto it = files_.find(r.value);
   if (it == files_.end()) {
     return Fault::Code(kFileNotFound);
