@@ -120,9 +120,9 @@ TEST_F(WindowsHostTest, AFileHeldAgainstReadingIsASharingViolation) {
   plant("HELD.TXT", "x");
   const std::string full = dos_dir() + "\\HELD.TXT";
   for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
-    const HANDLE held = ::CreateFileW(
-        (dir_ / "HELD.TXT").wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
-        share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held = ::CreateFileW((dir_ / "HELD.TXT").wstring().c_str(),
+                                GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(host().copy_source_fault(full).code,
               share == 0 ? kSharingViolation : 0);

@@ -39,14 +39,15 @@ class PrivatePrefix {
   }
   PrivatePrefix(const PrivatePrefix&) = delete;
   PrivatePrefix& operator=(const PrivatePrefix&) = delete;
-  ~PrivatePrefix() { run({"wineserver", "-k"}, 60); }
+  ~PrivatePrefix() { (void)run({"wineserver", "-k"}, 60); }
 
   [[nodiscard]] bool booted() const { return boot_ok_; }
   [[nodiscard]] const fs::path& path() const { return path_; }
   [[nodiscard]] const fs::path& scratch() const { return dir_.path(); }
 
   // A Wine command in this prefix, bounded in time.
-  e2e::Run run(const std::vector<std::string>& words, int seconds) const {
+  [[nodiscard]] e2e::Run run(const std::vector<std::string>& words,
+                             int seconds) const {
     e2e::RunOptions options;
     options.cwd = dir_.path();
     options.env["WINEPREFIX"] = path_.string();
@@ -59,12 +60,12 @@ class PrivatePrefix {
   }
   // Waits until every process of the prefix has ended, so that what an
   // installer wrote to the registry is what the next process reads.
-  void settle() const { run({"wineserver", "-w"}, 120); }
+  void settle() const { (void)run({"wineserver", "-w"}, 120); }
 
   // A batch file of these lines, run by a new cmd.exe in the scratch
   // folder.
-  e2e::Run batch(const std::string& name,
-                 const std::vector<std::string>& lines) const {
+  [[nodiscard]] e2e::Run batch(const std::string& name,
+                               const std::vector<std::string>& lines) const {
     std::string bat = "@echo off\r\n";
     for (const std::string& line : lines) {
       bat += line + "\r\n";
@@ -109,8 +110,9 @@ TEST(Installer, InstallsRunsFromPathAndUninstallsLeavingNothing) {
   const std::vector<std::string> files_before = prefix.program_files();
   ASSERT_NE(path_before, "");
 
-  prefix.batch("INSTALL.BAT",
-               {"start /wait msiexec /i " + windows_path(msi) + " /qn"});
+  const e2e::Run installed = prefix.batch(
+      "INSTALL.BAT", {"start /wait msiexec /i " + windows_path(msi) + " /qn"});
+  EXPECT_EQ(installed.status, 0) << installed.out << installed.err;
   const fs::path folder =
       prefix.path() / "drive_c" / "Program Files" / "Batch Tools";
   for (const char* f :
@@ -151,8 +153,9 @@ TEST(Installer, InstallsRunsFromPathAndUninstallsLeavingNothing) {
   EXPECT_NE(used.out.find("\\" + made[0] + "\r\n"), std::string::npos)
       << used.out;
 
-  prefix.batch("REMOVE.BAT",
-               {"start /wait msiexec /x " + windows_path(msi) + " /qn"});
+  const e2e::Run removed = prefix.batch(
+      "REMOVE.BAT", {"start /wait msiexec /x " + windows_path(msi) + " /qn"});
+  EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(prefix.program_files(), files_before);
   EXPECT_EQ(prefix.system_path(), path_before);
