@@ -234,9 +234,16 @@ TEST(BatchFiles, ASlashAfterAnotherDriveNamesTheFileOnThatDrive) {
   ASSERT_FALSE(fs::exists(fs::symlink_status(drive))) << "D: is taken";
   const e2e::Scratch disk;
   fs::create_directory_symlink(disk.path(), drive);
+  // The drive goes with the test, however it ends.
+  const struct Unmapped {
+    fs::path link;
+    ~Unmapped() {
+      std::error_code ignored;
+      fs::remove(link, ignored);
+    }
+  } unmapped{drive};
   const Tools tools;
   const Folder folder;
-  std::map<std::string, std::string> left;
   for (const char* line :
        {"txtswap D:\\H.TXT word D", "txtswap D:/H.TXT word D",
         "txtswap d:/h.txt word D"}) {
@@ -252,7 +259,6 @@ TEST(BatchFiles, ASlashAfterAnotherDriveNamesTheFileOnThatDrive) {
               (std::vector<std::string>{"H.TXT", "O.TXT"}));
     EXPECT_EQ(folder.contents().size(), 2U);
   }
-  fs::remove(drive);
 }
 
 // A file another program holds open, letting others nothing or only read
