@@ -873,10 +873,18 @@ Fault LinuxHost::make_ordinary(std::string_view path) {
     return Fault::Code(kFileNotFound);
   }
   // Read-only is the only attribute a file has here: its owner may write
-  // it again.
-  if ((st->st_mode & S_IWUSR) == 0 &&
-      ::chmod(t.value.host_path().c_str(), (st->st_mode & 07777) | S_IWUSR) !=
-          0) {
+  // it again. A symbolic link is left as it is, and so is what it points
+  // to.
+  if ((st->st_mode & S_IWUSR) != 0) {
+    return {};
+  }
+  const std::string host_path = t.value.host_path();
+  struct stat own {};
+  if (::lstat(host_path.c_str(), &own) != 0) {
+    return fault_from_errno(errno);
+  }
+  if (S_ISREG(own.st_mode) &&
+      ::chmod(host_path.c_str(), (own.st_mode & 07777) | S_IWUSR) != 0) {
     return fault_from_errno(errno);
   }
   return {};
