@@ -10,6 +10,7 @@
 #include "common/console.h"
 #include "common/device_faults.h"
 #include "common/errors.h"
+#include "common/files.h"
 #include "common/runtime.h"
 
 namespace common {
@@ -171,6 +172,34 @@ Text command_file_name(const Text& name) {
     raise_error(64);
   }
   return Text(*written);
+}
+
+void check_copy_source(const Text& name, const Text& command) {
+  const std::string_view typed = name.view();
+  if (command.size() > static_cast<std::size_t>(kCommandLimit)) {
+    return;
+  }
+  if (typed.size() >= 2 && typed[1] == ':' &&
+      (typed.size() == 2 || (typed[2] != '\\' && typed[2] != '/')) &&
+      !the_host().current_directory(typed[0]).ok()) {
+    return;
+  }
+  const FullName full = full_file_name(name);
+  if (full.wildcard) {
+    return;
+  }
+  const host::Fault refused = the_host().copy_source_fault(full.name);
+  if (refused.code == host::kFileNotFound) {
+    raise_error(53);
+  }
+  if (refused.code == host::kSharingViolation ||
+      refused.code == host::kLockViolation) {
+    raise_error(70);
+  }
+}
+
+void make_copy_ordinary(const Text& name) {
+  (void)the_host().make_ordinary(full_file_name(name).name);
 }
 
 void run_command(const Text& command) {

@@ -241,6 +241,17 @@ class Host {
   // at all.
   virtual std::optional<std::string> command_line_name(
       std::string_view name) = 0;
+  // Why the command interpreter is not to be given this file to copy,
+  // asked before it is started: nothing when it may (also for a name that
+  // finds nothing, whose copy then fails quietly); 2 for a device that is
+  // never read (every device but NUL, where the system's device names are
+  // devices), whose copy would wait on a keyboard or a port; 32 or 33 for
+  // a file that another program holds without letting it be read.
+  virtual Fault copy_source_fault(std::string_view path) = 0;
+  // Gives a file ordinary attributes: neither read-only, hidden nor system
+  // (DOS's call that sets a file's attributes, with none). 2 when the name
+  // finds no file.
+  virtual Fault make_ordinary(std::string_view path) = 0;
 
   // ---- Console.
   virtual Screen& screen() = 0;

@@ -234,6 +234,10 @@ class LinuxHost final : public Host {
   std::optional<std::string> command_line_name(std::string_view name) override {
     return std::string(name);
   }
+  // The interpreter reads through this host's own opens, which never read
+  // a device but NUL; no program here holds a file against reading.
+  Fault copy_source_fault(std::string_view /*path*/) override { return {}; }
+  Fault make_ordinary(std::string_view path) override;
 
   Screen& screen() override {
     return stdout_console_ ? static_cast<Screen&>(terminal()) : null_screen_;
@@ -883,6 +887,36 @@ Result<Attributes> LinuxHost::attributes(std::string_view path) {
   return {Attributes{S_ISDIR(st->st_mode),
                      !S_ISDIR(st->st_mode) && read_only(*st, host_path)},
           {}};
+}
+
+Fault LinuxHost::make_ordinary(std::string_view path) {
+  const auto t = locate(path, cwd());
+  if (!t.ok()) {
+    return t.fault;
+  }
+  if (is_null_device(t.value.component)) {
+    return {};
+  }
+  const auto& st = t.value.st;
+  if (!t.value.entry || !st || S_ISDIR(st->st_mode)) {
+    return Fault::Code(kFileNotFound);
+  }
+  // Read-only is the only attribute a file has here: its owner may write
+  // it again. A symbolic link is left as it is, and so is what it points
+  // to.
+  if ((st->st_mode & S_IWUSR) != 0) {
+    return {};
+  }
+  const std::string host_path = t.value.host_path();
+  struct stat own {};
+  if (::lstat(host_path.c_str(), &own) != 0) {
+    return fault_from_errno(errno);
+  }
+  if (S_ISREG(own.st_mode) &&
+      ::chmod(host_path.c_str(), (own.st_mode & 07777) | S_IWUSR) != 0) {
+    return fault_from_errno(errno);
+  }
+  return {};
 }
 
 Result<Handle> LinuxHost::create_replacement(std::string_view path) {

@@ -778,6 +778,34 @@ Result<Attributes> MemoryHost::attributes(std::string_view path) {
   return {Attributes{false, it->second.read_only}, {}};
 }
 
+Fault MemoryHost::copy_source_fault(std::string_view path) {
+  const auto r = resolve_for(Call::kOpen, path, OpenMode::kRead);
+  if (r.fault.code == kSharingViolation || r.fault.code == kLockViolation) {
+    return r.fault;
+  }
+  return {};
+}
+
+Fault MemoryHost::make_ordinary(std::string_view path) {
+  const auto r = resolve(path);
+  if (!r.ok()) {
+    return r.fault;
+  }
+  const bool device = is_null_device(last_component(r.value));
+  if (const Fault place = file_place(r.value, device); !place.ok()) {
+    return place.code == kAccessDenied ? Fault::Code(kFileNotFound) : place;
+  }
+  if (device) {
+    return {};
+  }
+  const auto it = files_.find(r.value);
+  if (it == files_.end()) {
+    return Fault::Code(kFileNotFound);
+  }
+  it->second.read_only = false;
+  return {};
+}
+
 Result<Handle> MemoryHost::create_replacement(std::string_view path) {
   const auto r = resolve_for(Call::kCreate, path);
   if (!r.ok()) {

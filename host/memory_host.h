@@ -206,6 +206,10 @@ class MemoryHost final : public Host {
     return on_command_line_name ? on_command_line_name(name)
                                 : std::string(name);
   }
+  // Only a sharing or lock violation injected into opens for reading keeps
+  // the interpreter from a file here.
+  Fault copy_source_fault(std::string_view path) override;
+  Fault make_ordinary(std::string_view path) override;
   Screen& screen() override { return screen_; }
   bool stdout_is_console() override { return stdout_console_; }
   void write_stdout(std::string_view bytes) override { stdout_.append(bytes); }

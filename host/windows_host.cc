@@ -187,6 +187,8 @@ class WindowsHost final : public Host {
   std::optional<std::string> command_line_name(std::string_view name) override {
     return cmd_name(name);
   }
+  Fault copy_source_fault(std::string_view path) override;
+  Fault make_ordinary(std::string_view path) override;
 
   Screen& screen() override {
     return stdout_console_ ? static_cast<Screen&>(*console_) : null_screen_;
@@ -227,6 +229,10 @@ class WindowsHost final : public Host {
   // Why a file may not be written under this name: it is read-only (also
   // for an administrator), or it is open here already under another name.
   [[nodiscard]] Fault write_fault(const std::wstring& name) const;
+  // True when a name is one of the system's devices other than NUL (CON,
+  // AUX, COM1...), which are never read: a read could wait for ever on a
+  // keyboard or a port.
+  [[nodiscard]] bool unread_device(std::string_view path) const;
   // The current directory of a drive as a full wide path ("D:\WORK").
   [[nodiscard]] std::wstring drive_directory(wchar_t drive) const;
   void flush_output();
@@ -365,6 +371,14 @@ Fault WindowsHost::write_fault(const std::wstring& name) const {
   return {};
 }
 
+bool WindowsHost::unread_device(std::string_view path) const {
+  // The system answers for its own device names: their full path is the
+  // device's ("\\.\AUX"), in any folder and with any extension.
+  constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
+  return full_path_of(wide(path)).starts_with(kDevicePrefix) &&
+         !is_null_device(last_component(path));
+}
+
 Result<Handle> WindowsHost::adopt(OwnedHandle h, OpenMode mode) {
   const Handle number = next_handle_++;
   files_.emplace(number, OpenFile{std::move(h), mode});
@@ -386,6 +400,8 @@ Result<Handle> WindowsHost::open_file(std::string_view path, OpenMode mode) {
     if (const Fault f = write_fault(name); !f.ok()) {
       return {-1, f};
     }
+  } else if (unread_device(path)) {
+    return {-1, Fault::Code(kFileNotFound)};
   }
   OwnedHandle h(::CreateFileW(name.c_str(), access, kShareAll, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -597,6 +613,55 @@ Result<Attributes> WindowsHost::attributes(std::string_view path) {
   return {
       Attributes{directory, !directory && (a & FILE_ATTRIBUTE_READONLY) != 0},
       {}};
+}
+
+Fault WindowsHost::copy_source_fault(std::string_view path) {
+  if (!name_fault(path).ok()) {
+    return {};
+  }
+  if (unread_device(path)) {
+    return Fault::Code(kFileNotFound);
+  }
+  // Opened for reading as the copy opens it, letting others do anything:
+  // only a program that keeps readers out refuses that.
+  const OwnedHandle h(::CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll,
+                                    nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+      return fault_from_win32(error);
+    }
+  }
+  return {};
+}
+
+Fault WindowsHost::make_ordinary(std::string_view path) {
+  if (const Fault f = name_fault(path); !f.ok()) {
+    return f;
+  }
+  if (is_null_device(last_component(path))) {
+    return {};
+  }
+  const std::wstring name = wide(path);
+  const DWORD a = ::GetFileAttributesW(name.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) {
+    return fault_from_win32(::GetLastError());
+  }
+  if ((a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return Fault::Code(kFileNotFound);
+  }
+  constexpr DWORD kNotOrdinary =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  if ((a & kNotOrdinary) == 0) {
+    return {};
+  }
+  const DWORD kept = a & ~kNotOrdinary;
+  if (::SetFileAttributesW(name.c_str(),
+                           kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) == 0) {
+    return fault_from_win32(::GetLastError());
+  }
+  return {};
 }
 
 Result<Handle> WindowsHost::create_replacement(std::string_view path) {

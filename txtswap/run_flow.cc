@@ -58,6 +58,8 @@ void copy_target(const Text& file_name) {
     common::raise_error(64);
   }
   const Text name = common::command_file_name(file_name);
+  const Text command = "COPY " + name + " " + kCopyName + " > NUL";
+  common::check_copy_source(file_name, command);
   // The interpreter cannot replace an old copy that is read-only, and that
   // old text would then be read as the file's: the run ends with the error
   // its deletion at the end would give, before anything is copied or
@@ -65,7 +67,8 @@ void copy_target(const Text& file_name) {
   if (common::read_only_file(kCopyName)) {
     common::raise_error(75);
   }
-  common::run_command("COPY " + name + " " + kCopyName + " > NUL");
+  common::run_command(command);
+  common::make_copy_ordinary(kCopyName);
 }
 
 void find_and_replace(State& st) {
