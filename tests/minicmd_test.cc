@@ -569,7 +569,15 @@ TEST(KilledCopy, LeavesNothingOrTheWholeDestination) {
         }
         ::kill(child.pid(), signal);
         child.end();
-        const std::vector<std::string> left = e2e::entries(dir.path());
+        // A name that changes hands is handed over by a child of the
+        // interpreter's own, which a SIGKILL of the interpreter does not
+        // end: it may still be finishing its two steps when the
+        // interpreter is gone, and has done so a moment later.
+        std::vector<std::string> left = e2e::entries(dir.path());
+        for (int i = 0; i < 200 && left.size() > 2; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          left = e2e::entries(dir.path());
+        }
         const std::string trace = "signal " + std::to_string(signal) +
                                   ", pause " + std::to_string(pause) +
                                   (earlier ? ", over an earlier copy" : "");
