@@ -135,8 +135,8 @@ void Keyboard::State::update() {
     if (::tcgetattr(fd, &saved) != 0) {
       return;
     }
-    enter_as_line_feed = (saved.c_iflag & ICRNL) != 0 &&
-                         (saved.c_iflag & IGNCR) == 0;
+    enter_as_line_feed =
+        (saved.c_iflag & ICRNL) != 0 && (saved.c_iflag & IGNCR) == 0;
   }
   termios mode = saved;
   mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
