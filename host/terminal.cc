@@ -182,7 +182,10 @@ struct Terminal::State {
     } else {
       fresh = std::max(report->row, 1);
     }
-    offset = fresh - row;
+    // Higher up than the band allows (the terminal was cleared meanwhile),
+    // the band keeps to the terminal's rows, as at the start, rather than
+    // squeeze the rows drawn next into the few above the cursor.
+    offset = std::max(fresh - row, std::min(0, term_rows - kModelRows));
   }
 
   // The terminal row of screen row `row`, brought onto the terminal: a row
