@@ -2,8 +2,9 @@
 // (tmux): a key wait on redirected standard input takes exactly one byte and
 // leaves the rest for the next reader; on the terminal one key press
 // continues whatever standard output is, keys typed ahead run in the shell
-// afterwards, unseen until then, and a run in the background or stopped with
-// Ctrl-Z never leaves the terminal in its mode.
+// afterwards, unseen until then (a paste too, with its line ends, and also
+// where keys cannot be handed back to the terminal), and a run in the
+// background or stopped with Ctrl-Z never leaves the terminal in its mode.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

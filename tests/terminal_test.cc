@@ -2,13 +2,17 @@
 // shell, the screen read back with capture-pane (colours included). The help
 // page waits in blinking bright white at row 23, glyphs of code page 437
 // appear in UTF-8 (or as ASCII in another locale), and the shell works as
-// before after the program ends, also after Ctrl-C at the key wait.
+// before after the program ends, also after Ctrl-C at the key wait. A
+// file's bytes never act on the terminal, whatever TERM says; a resize, a
+// short terminal and NO_COLOR are followed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e_support.h"
@@ -137,6 +141,14 @@ TEST_F(Terminal, AResizeAtMorePlacesTheNextPageAnew) {
     ASSERT_TRUE(pane.wait_for("--More--"));
     pane.resize(height);
     ASSERT_EQ(pane.show("#{pane_height}"), std::to_string(height));
+    // The key only once the terminal has its new size (and the program
+    // has been told of it).
+    const std::string size = "stty size -F " + pane.show("#{pane_tty}");
+    for (int i = 0;
+         i < 200 && e2e::output_of(size) != std::to_string(height) + " 80\n";
+         ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     pane.press("x");
     ASSERT_TRUE(pane.wait_for_rows(kSecondPageLast, "$"));
     const auto rows = pane.rows();
