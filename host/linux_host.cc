@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/cp437.h"
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
 #include "host/errno_faults.h"
@@ -134,8 +135,8 @@ Result<std::string> program_file(std::string_view path,
 // The signals this host ever catches (terminal_signals, replacement_file).
 // A started program must not run this program's handlers between its start
 // and its exec; the exec itself sets caught signals back to the default.
-constexpr std::array<int, 6> kCaughtSignals = {SIGINT,  SIGTERM, SIGHUP,
-                                               SIGQUIT, SIGTSTP, SIGCONT};
+constexpr std::array<int, 7> kCaughtSignals = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 
 // Starts a program as a child that shares this process's memory until its
 // exec (this process waits that long), so nothing is copied, and with this
@@ -340,6 +341,12 @@ class LinuxHost final : public Host {
   // True once standard output did not take all that was written to it.
   bool stdout_lost_ = false;
   bool stdout_console_ = false;
+  // Standard output is a terminal that is not drawn on (TERM dumb or not
+  // set, a program in the background): the stream form with every byte
+  // that is not shown as it stands written as its glyph, in UTF-8 when
+  // `stdout_utf8_`.
+  bool stdout_plain_terminal_ = false;
+  bool stdout_utf8_ = false;
   bool stdin_console_ = false;
   std::unique_ptr<Keyboard> keyboard_;
   bool keyboard_looked_for_ = false;
@@ -406,6 +413,11 @@ LinuxHost::LinuxHost(int argc, char** argv)
   stdout_console_ = standard.stdout_console &&
                     codes::term_draws(std::getenv("TERM")) &&
                     terminal_signals::in_foreground(STDOUT_FILENO);
+  // The stream form on a terminal still shows a file's bytes rather than
+  // let them act on the terminal (clear it, set its title or clipboard).
+  stdout_plain_terminal_ = standard.stdout_console && !stdout_console_;
+  stdout_utf8_ = cp437::locale_is_utf8(
+      std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   stdin_console_ = standard.stdin_console;
   if (const char* name = std::getenv(kCwdFileVariable);
       name != nullptr && *name != '\0') {
@@ -1275,6 +1287,18 @@ void LinuxHost::write_stdout(std::string_view bytes) {
       terminal_->flush();
     }
     stdout_lost_ = !write_all(STDOUT_FILENO, bytes) || stdout_lost_;
+    return;
+  }
+  if (stdout_plain_terminal_) {
+    // A glyph takes at most three bytes; the buffer keeps its size, so
+    // nothing is allocated here.
+    for (const char c : bytes) {
+      if (output_.size() + 3 > kOutputBufferSize) {
+        flush_output();
+      }
+      codes::append_visible(output_, static_cast<std::uint8_t>(c),
+                            stdout_utf8_);
+    }
     return;
   }
   if (output_.size() + bytes.size() > kOutputBufferSize) {
