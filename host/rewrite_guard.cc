@@ -64,9 +64,9 @@ void put_back() {
       if (n < 0 && errno == EINTR) {
         continue;
       }
-      if (n < 0 || (n > 0 && !write_all_at(g_state.target_fd,
-                                            g_state.buffer.data(),
-                                            static_cast<std::size_t>(n), at))) {
+      if (n < 0 ||
+          (n > 0 && !write_all_at(g_state.target_fd, g_state.buffer.data(),
+                                  static_cast<std::size_t>(n), at))) {
         whole = false;
         break;
       }
