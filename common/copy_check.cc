@@ -10,10 +10,7 @@
 
 namespace common {
 
-namespace {
-
-// The error that names the cause of a refused step of a copy.
-[[noreturn]] void raise_copy_fault(const host::Fault& f) {
+void raise_copy_fault(const host::Fault& f) {
   if (is_device_failure(f)) {
     raise_device_error(f);
   }
@@ -38,8 +35,6 @@ namespace {
   }
 }
 
-}  // namespace
-
 Found look_for(const Text& name) {
   const auto full = full_file_name_if_valid(name);
   if (!full || full->wildcard) {
@@ -52,6 +47,9 @@ Found look_for(const Text& name) {
   }
   if (found.value.directory || found.value.special) {
     return Found::kOther;
+  }
+  if (found.value.read_only) {
+    return Found::kReadOnly;
   }
   return found.value.others ? Found::kOthersFile : Found::kFile;
 }

@@ -5,6 +5,7 @@
 #define COMMON_COPY_CHECK_H_
 
 #include "common/text.h"
+#include "host/host.h"
 
 namespace common {
 
@@ -12,6 +13,7 @@ namespace common {
 enum class Found : std::uint8_t {
   kNothing,      // no file (also a missing path, a drive that is not there)
   kFile,         // an ordinary file of this user
+  kReadOnly,     // an ordinary file with the read-only attribute
   kOthersFile,   // an ordinary file of another user
   kOther,        // a directory, a device, a pipe
   kUnreachable,  // something the system may not be asked about (denied)
@@ -22,6 +24,11 @@ Found look_for(const Text& name);
 // True when two names find one and the same file (under another name,
 // through a link).
 bool same_file(const Text& a, const Text& b);
+
+// The error that names the cause of a refused step of a copy (or of a
+// file made beside it): 53, 76, 70 for access denied, 67, 7, 61 for no
+// room (for bytes or an entry), the device errors, else 57.
+[[noreturn]] void raise_copy_fault(const host::Fault& f);
 
 // Deletes the file a copy is to replace. A refusal is raised: 70 when the
 // system denies it (a read-only or unchangeable file, a folder the user may

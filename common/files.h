@@ -146,10 +146,6 @@ void close_all();
 // failure is kept for the channel's next write-out or close.
 void flush_gathered();
 void delete_files(const Text& name);
-// True when a file of that name exists and is read-only, so that it can be
-// neither deleted nor replaced; false for a name that finds nothing or a
-// directory. Error 64 or 68 as `full_file_name` raises them.
-bool read_only_file(const Text& name);
 
 }  // namespace common
 

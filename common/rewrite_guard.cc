@@ -7,15 +7,33 @@
 #include <span>
 
 #include "common/channel_table.h"
+#include "common/copy_check.h"
+#include "common/errors.h"
 #include "common/files.h"
 #include "common/runtime.h"
 
 namespace common {
 
-void write_mark(const Text& mark, const std::string& target, int channel) {
-  open_output(mark, channel);
-  write_line(channel, Text(target));
-  close_channel(channel);
+void write_mark(const Text& mark, const std::string& target) {
+  host::Host& host = the_host();
+  const auto made = host.create_file(full_file_name(mark).name);
+  if (!made.ok()) {
+    raise_copy_fault(made.fault);
+  }
+  const std::string line = target + "\r\n";
+  const auto written = host.write(
+      made.value, std::span(reinterpret_cast<const std::uint8_t*>(line.data()),
+                            line.size()));
+  const host::Fault closed = host.close(made.value);
+  if (!written.ok()) {
+    raise_copy_fault(written.fault);
+  }
+  if (written.value < line.size()) {
+    raise_error(61);
+  }
+  if (!closed.ok()) {
+    raise_copy_fault(closed);
+  }
 }
 
 std::string read_mark(const Text& mark) {

@@ -12,10 +12,10 @@
 
 namespace common {
 
-// Writes the mark: one line, the target's full name, through channel
-// `channel`. Errors as `open_output`, `write_line` and `close_channel`
-// raise them; the mark may then stand part-written.
-void write_mark(const Text& mark, const std::string& target, int channel);
+// Writes the mark: one line, the target's full name (a file there is
+// replaced). A refusal raises the error that names its cause, as for a
+// copy (`raise_copy_fault`); the mark may then stand part-written.
+void write_mark(const Text& mark, const std::string& target);
 
 // The first line of a mark (at most 255 bytes of it), read without raising
 // anything: empty when it cannot be read.

@@ -91,8 +91,8 @@ void disarm() {
 HANDLE duplicate(HANDLE h) {
   HANDLE out = nullptr;
   const HANDLE self = ::GetCurrentProcess();
-  if (::DuplicateHandle(self, h, self, &out, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS) == 0) {
+  if (::DuplicateHandle(self, h, self, &out, 0, FALSE, DUPLICATE_SAME_ACCESS) ==
+      0) {
     return nullptr;
   }
   return out;
@@ -109,7 +109,8 @@ bool arm(HANDLE copy, HANDLE target, const std::wstring& mark) {
   g_state.main_thread = duplicate(::GetCurrentThread());
   g_state.armed = g_state.copy != nullptr && g_state.target != nullptr &&
                   g_state.main_thread != nullptr;
-  g_state.disk = g_state.armed && ::GetFileType(g_state.target) == FILE_TYPE_DISK;
+  g_state.disk =
+      g_state.armed && ::GetFileType(g_state.target) == FILE_TYPE_DISK;
   if (!g_state.armed) {
     disarm();
   }

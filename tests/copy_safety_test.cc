@@ -88,8 +88,13 @@ class AnotherUser {
     if (!as_root()) {
       return {e2e::program("txtswap")};
     }
-    return {"setpriv", "--reuid", kNobody, "--regid", kNobody,
-            "--clear-groups", (bin_.path() / "txtswap").string()};
+    return {"setpriv",
+            "--reuid",
+            kNobody,
+            "--regid",
+            kNobody,
+            "--clear-groups",
+            (bin_.path() / "txtswap").string()};
   }
 
  private:
@@ -258,8 +263,8 @@ class Child {
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-    if (::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(),
-                      envp.data()) != 0) {
+    if (::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) !=
+        0) {
       pid_ = -1;
     }
     posix_spawn_file_actions_destroy(&fa);
@@ -300,8 +305,7 @@ bool rewritten_up_to(const fs::path& target, std::size_t size,
   std::ifstream in(target, std::ios::binary);
   std::string window(64, '\0');
   in.seekg(static_cast<std::streamoff>(static_cast<double>(size) * fraction));
-  return in.read(window.data(), 64) &&
-         window.find("ROWS") != std::string::npos;
+  return in.read(window.data(), 64) && window.find("ROWS") != std::string::npos;
 }
 
 // Starts a rewrite of 1,000,000 lines and sends the signal once the target
@@ -344,9 +348,8 @@ TEST(SignalledRewrite, LeavesTheOldOrTheNewText) {
       const std::string after = read_file(dir.path() / "BIG.TXT");
       EXPECT_TRUE(after == text || after == rewritten);
       EXPECT_FALSE(dir.exists(kMark));
-      const e2e::Run again =
-          run_txtswap(dir.path(), {e2e::program("txtswap")},
-                      {"BIG.TXT", "LINE", "ROWS"});
+      const e2e::Run again = run_txtswap(dir.path(), {e2e::program("txtswap")},
+                                         {"BIG.TXT", "LINE", "ROWS"});
       EXPECT_EQ(again.out, "");
       EXPECT_TRUE(read_file(dir.path() / "BIG.TXT") == rewritten);
       EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"BIG.TXT"});

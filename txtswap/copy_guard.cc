@@ -15,7 +15,9 @@ namespace {
 
 using common::Found;
 
-bool is_file(Found f) { return f == Found::kFile || f == Found::kOthersFile; }
+bool is_file(Found f) {
+  return f == Found::kFile || f == Found::kReadOnly || f == Found::kOthersFile;
+}
 
 }  // namespace
 
@@ -31,6 +33,12 @@ bool prepare_copy(const common::Text& file_name) {
     }
     // The copy was put back or thrown away by hand: the mark is stale.
     common::delete_old_file(mark);
+  }
+  // An old copy that cannot be replaced is older than this run, and would
+  // be read as the file's text: the run ends with the error its deletion
+  // at the end would give, before anything is copied or written.
+  if (old_copy == Found::kReadOnly) {
+    common::raise_error(75);
   }
   const Found target = common::look_for(file_name);
   const bool there = is_file(target) || target == Found::kUnreachable;
@@ -63,8 +71,7 @@ void open_target(const common::Text& file_name) {
   const common::Text mark(kMarkName);
   st.mark_full_name = common::full_file_name(mark).name;
   st.rewrite = Rewrite::kMarked;
-  common::write_mark(mark, common::full_file_name(file_name).name,
-                     kMarkChannel);
+  common::write_mark(mark, common::full_file_name(file_name).name);
   common::open_output(file_name, kTargetChannel);
   st.rewrite = Rewrite::kUnderWay;
   st.guarded = common::guard_rewrite(kCopyChannel, kTargetChannel, mark);

@@ -11,7 +11,8 @@ namespace txtswap {
 
 // Before the copy is made. An old copy that a mark says holds a target's
 // only whole text refuses the run (58, the refusal naming that target); a
-// mark without its copy is deleted. An old copy that the copy of an
+// mark without its copy is deleted. A read-only old copy, which the copy
+// could not replace, ends the run (75). An old copy that the copy of an
 // existing target is to replace is deleted first (70 when that is
 // refused), so that no copy after it is any but this run's; an old copy
 // of another user is never read as the text of a missing target (53).

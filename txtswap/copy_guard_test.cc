@@ -12,6 +12,7 @@
 #include "common/runtime.h"
 #include "common/test_support.h"
 #include "txtswap/run_flow.h"
+#include "txtswap/state.h"
 
 namespace txtswap {
 namespace {
@@ -35,7 +36,8 @@ class CopyGuardTest : public common::RuntimeTest {
     host_.set_redirected(true, true);
     host_.on_run = [this](std::string_view, std::string_view tail) {
       const std::string rest(tail.substr(std::string_view("/C COPY ").size()));
-      const auto bytes = host_.file("C:\\WORK\\" + rest.substr(0, rest.find(' ')));
+      const auto bytes =
+          host_.file("C:\\WORK\\" + rest.substr(0, rest.find(' ')));
       if (copies_ && bytes) {
         host_.add_file(kCopy, *bytes);
       }
@@ -43,6 +45,9 @@ class CopyGuardTest : public common::RuntimeTest {
     };
     host_.add_file(kTarget, kText);
   }
+  // The program's values give their texts back to the store, which later
+  // tests count on.
+  void TearDown() override { state() = State{}; }
   // The output of one run.
   std::string run(const std::string& tail) {
     const std::size_t before = host_.output().size();
@@ -138,7 +143,8 @@ TEST_F(CopyGuardTest, AnOldCopyThatIsNotToBeUsedEndsTheRun) {
   EXPECT_EQ(host_.file(kTarget), kText);
   host_.clear_faults();
   host_.set_others(kCopy);
-  EXPECT_EQ(run("NEW.TXT ONE 1"), "File Not Found - NEW.TXT\r\nError 53:   0\r\n");
+  EXPECT_EQ(run("NEW.TXT ONE 1"),
+            "File Not Found - NEW.TXT\r\nError 53:   0\r\n");
   EXPECT_FALSE(host_.file("C:\\WORK\\NEW.TXT"));
   EXPECT_EQ(host_.file(kCopy), "STALE\r\n");
   EXPECT_TRUE(host_.runs().empty());
@@ -181,8 +187,7 @@ TEST_F(CopyGuardTest, AReportBeforeTheTargetIsOpenedLeavesNoMark) {
               "Path File/Access Error - The File May Be In Use\r\n"
               "Error 75:   0\r\n");
     EXPECT_EQ(host_.file(kTarget), kText);
-    EXPECT_EQ(host_.file_names(),
-              (std::vector<std::string>{kTarget, kCopy}));
+    EXPECT_EQ(host_.file_names(), (std::vector<std::string>{kTarget, kCopy}));
   }
 }
 

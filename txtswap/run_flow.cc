@@ -59,13 +59,6 @@ void copy_target(const Text& file_name) {
     common::raise_error(64);
   }
   const Text name = common::command_file_name(file_name);
-  // The interpreter cannot replace an old copy that is read-only, and that
-  // old text would then be read as the file's: the run ends with the error
-  // its deletion at the end would give, before anything is copied or
-  // written.
-  if (common::read_only_file(kCopyName)) {
-    common::raise_error(75);
-  }
   const bool target_there = prepare_copy(file_name);
   common::run_command("COPY " + name + " " + kCopyName + " > NUL");
   check_copy_made(file_name, target_there);

@@ -21,10 +21,9 @@ inline constexpr const char* kCopyName = "~txtswap.tmp";
 inline constexpr const char* kMarkName = "~txtswap.mrk";
 
 // The channels of the rewrite: the copy is read on 1, the target written
-// on 2; the mark is written on 3.
+// on 2.
 inline constexpr int kCopyChannel = 1;
 inline constexpr int kTargetChannel = 2;
-inline constexpr int kMarkChannel = 3;
 
 // How far the rewrite has come, for the error report: no mark; the mark
 // set (or being written) and the target not yet opened, so whole; the
