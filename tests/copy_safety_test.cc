@@ -449,14 +449,15 @@ TEST(FileSizeLimit, IsAFullDiskToEveryProgram) {
   EXPECT_TRUE(read_file(dir.path() / "T.TXT") == text);
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"T.TXT", kCopy}));
 
-  write_file(dir.path() / "DAYDIR.LOG", std::string(800 * 1024, 'x'));
+  write_file(dir.path() / "DAYDIR.LOG",
+             std::string(std::size_t{800} * 1024, 'x'));
   const e2e::Run day = e2e::run(e2e::program("daydir"), {"L"}, options);
   EXPECT_EQ(day.status, 0);
   EXPECT_TRUE(day.out.starts_with("DAYDIR FAILURE:  Error Code 61\r\n"))
       << day.out;
 
   fs::remove(dir.path() / kCopy);
-  write_file(dir.path() / "BIG.TXT", std::string(800 * 1024, 'y'));
+  write_file(dir.path() / "BIG.TXT", std::string(std::size_t{800} * 1024, 'y'));
   const fs::path minicmd =
       fs::path(e2e::program("txtswap")).parent_path() / "minicmd";
   const e2e::Run copy =
