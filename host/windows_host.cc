@@ -181,8 +181,8 @@ class WindowsHost final : public Host {
   Fault commit_replacement(Handle h) override;
   bool begin_rewrite(Handle copy, Handle target,
                      std::string_view mark) override {
-    const HANDLE from = handle_of(copy);
-    const HANDLE to = handle_of(target);
+    HANDLE from = handle_of(copy);
+    HANDLE to = handle_of(target);
     return from != INVALID_HANDLE_VALUE && to != INVALID_HANDLE_VALUE &&
            windows_rewrite_guard::arm(from, to, wide(mark));
   }

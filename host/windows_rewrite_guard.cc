@@ -90,7 +90,7 @@ void disarm() {
 
 HANDLE duplicate(HANDLE h) {
   HANDLE out = nullptr;
-  const HANDLE self = ::GetCurrentProcess();
+  HANDLE self = ::GetCurrentProcess();
   if (::DuplicateHandle(self, h, self, &out, 0, FALSE, DUPLICATE_SAME_ACCESS) ==
       0) {
     return nullptr;

@@ -156,8 +156,9 @@ TEST(FullDisk, DaydirAfterCKeepsItsLogInTheStartingDirectory) {
 // The copy fits but the rewritten text, four times as long, does not: the
 // report is Disk Full with the line for error 61, the old text is put back
 // into the target, and the copy still holds it too (no mark is left, so the
-// next run replaces it). On the small disk the target fills inside its
-// first gathered block of write-outs, on the larger one inside a later one.
+// next run replaces it, and meets the full disk as this one did). On the small
+// disk the target fills inside its first gathered block of write-outs, on the
+// larger one inside a later one.
 TEST(FullDisk, RewriteThatFillsTheDiskPutsTheOldTextBack) {
   E2E_RUN_AS_ROOT("tmpfs mounts");
   struct Case {
@@ -178,9 +179,19 @@ TEST(FullDisk, RewriteThatFillsTheDiskPutsTheOldTextBack) {
         run_program(disk.path(), "txtswap", {"T.TXT", "A", "AAAA"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, report("Disk Full", "61"));
-    EXPECT_EQ(read_file(disk.path() / kCopy), text);
-    EXPECT_EQ(read_file(disk.path() / "T.TXT"), text);
-    EXPECT_EQ(entries(disk.path()), (std::vector<std::string>{"T.TXT", kCopy}));
+    // The same run again, as a user or the next login makes it, meets the
+    // same full disk: the spare copy is replaced, the text put back again.
+    for (int run = 0; run < 2; ++run) {
+      if (run == 1) {
+        EXPECT_EQ(
+            run_program(disk.path(), "txtswap", {"T.TXT", "A", "AAAA"}).out,
+            report("Disk Full", "61"));
+      }
+      EXPECT_EQ(read_file(disk.path() / kCopy), text);
+      EXPECT_EQ(read_file(disk.path() / "T.TXT"), text);
+      EXPECT_EQ(entries(disk.path()),
+                (std::vector<std::string>{"T.TXT", kCopy}));
+    }
   }
 }
 
