@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -102,12 +103,17 @@ class AnotherUser {
 };
 
 // Runs TXTSWAP with its words in front (a limit, another user), killed
-// when it takes longer than 20 seconds.
+// when it takes longer than 20 seconds. A sanitizer build's leak check at
+// the end, which needs file handles of its own, is left out: these runs
+// are about what the program reports.
 e2e::Run run_txtswap(const fs::path& cwd, std::vector<std::string> words,
                      const std::vector<std::string>& args) {
   e2e::RunOptions options;
   options.cwd = cwd;
   options.env["COMSPEC"] = std::nullopt;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env["ASAN_OPTIONS"] =
+      std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
   options.prefix = {"timeout", "-s", "KILL", "20"};
   const std::string exe = words.back();
   words.pop_back();
@@ -207,7 +213,7 @@ TEST(OldCopy, EachFailureOfTheCopyLeavesTheTargetAndNamesTheCause) {
     e2e::shell("chattr -i " + e2e::quoted(dir.path() / kCopy) + " 2>/dev/null");
     set_mode(dir.path(), fs::perms::owner_all);
     set_mode(dir.path() / "T.TXT", fs::perms::owner_read);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.report);
     EXPECT_TRUE(read_file(dir.path() / "T.TXT") == text);
     EXPECT_TRUE(!dir.exists(kCopy) || dir.read(kCopy) == "STALE\r\n");
