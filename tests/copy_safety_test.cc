@@ -121,6 +121,10 @@ e2e::Run run_txtswap(const fs::path& cwd, std::vector<std::string> words,
   return e2e::run(exe, args, options);
 }
 
+// A shell command that runs its words with only the standard handles open.
+constexpr const char* kOnlyStandardHandles =
+    "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && exec \"$@\"";
+
 // Words that start a program under a file size limit of `blocks` blocks
 // of 512 bytes (the shell's unit).
 std::vector<std::string> size_limit(int blocks) {
@@ -152,8 +156,11 @@ TEST(OldCopy, EachFailureOfTheCopyLeavesTheTargetAndNamesTheCause) {
   const std::vector<Case> cases = {
       {"too few file handles", false,
        [](const fs::path&) {
-         return std::vector<std::string>{"prlimit", "--nofile=6", "--",
-                                         e2e::program("txtswap")};
+         // Handles this test was started with (a make's) are closed first,
+         // so that the limit leaves the program the same few.
+         return std::vector<std::string>{
+             "sh",         "-c", kOnlyStandardHandles,   "sh", "prlimit",
+             "--nofile=6", "--", e2e::program("txtswap")};
        },
        report("Too Many Files", "67")},
       {"a file size limit below the file's size", false,
