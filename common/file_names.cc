@@ -2,6 +2,7 @@
 // a full name (drive, colon, path, 8.3 components in upper case), with "."
 // and ".." resolved and every name the rules refuse raising error 64.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,10 +33,19 @@ char upper(char c) {
 // onwards, one component after the other.
 class NameBuilder {
  public:
-  NameBuilder(std::string start, std::size_t limit)
-      : full_(std::move(start)), limit_(limit), component_(full_.size()) {}
+  // `quiet`: a name the rules refuse is only noted (`refused`), not raised.
+  NameBuilder(std::string start, std::size_t limit, bool quiet = false)
+      : full_(std::move(start)),
+        limit_(limit),
+        component_(full_.size()),
+        quiet_(quiet) {}
+
+  [[nodiscard]] bool refused() const { return refused_; }
 
   void take(char typed) {
+    if (refused_) {
+      return;
+    }
     const char c = upper(typed);
     // Every byte counts against the bound as it is appended, also one that
     // a rule below takes out again.
@@ -45,7 +55,7 @@ class NameBuilder {
     } else if (dots_ > 0) {
       // Only "." and ".." may begin with a dot.
       if (c != '.' || dots_ == 2) {
-        raise_error(64);
+        refuse();
       }
       dots_ = 2;
       full_.push_back(c);
@@ -53,13 +63,13 @@ class NameBuilder {
       if (full_.size() == component_) {
         dots_ = 1;
       } else if (extension_) {
-        raise_error(64);
+        refuse();
       } else {
         extension_ = true;
       }
       full_.push_back(c);
     } else if (refused_in_name(c)) {
-      raise_error(64);
+      refuse();
     } else {
       name_byte(c);
     }
@@ -74,9 +84,16 @@ class NameBuilder {
   }
 
  private:
-  void grow_check(std::size_t n) const {
-    if (full_.size() + n > limit_) {
+  void refuse() {
+    if (!quiet_) {
       raise_error(64);
+    }
+    refused_ = true;
+  }
+
+  void grow_check(std::size_t n) {
+    if (full_.size() + n > limit_) {
+      refuse();
     }
   }
 
@@ -122,7 +139,8 @@ class NameBuilder {
       // full_ ends in the separator before ".."; the root one is at 2.
       const std::size_t separator = component_ - 1;
       if (separator <= kRootSeparator) {
-        raise_error(64);
+        refuse();
+        return;
       }
       std::size_t previous = separator - 1;
       while (previous > kRootSeparator && !is_separator(full_[previous])) {
@@ -144,13 +162,18 @@ class NameBuilder {
   std::size_t base_bytes_ = 0;
   std::size_t extension_bytes_ = 0;
   bool wildcard_ = false;
+  bool quiet_;
+  bool refused_ = false;
 };
 
 }  // namespace
 
 bool refused_in_name(char c) { return host::refused_name_byte(c); }
 
-FullName full_file_name(const Text& name) {
+namespace {
+
+// `full_file_name`, or with `quiet` nothing where it would raise.
+std::optional<FullName> complete_name(const Text& name, bool quiet) {
   const std::string_view typed = name.view();
   char drive = 0;
   std::string_view rest = typed;
@@ -165,6 +188,9 @@ FullName full_file_name(const Text& name) {
   if (rest.empty() || !is_separator(rest.front())) {
     const auto dir = the_host().current_directory(drive);
     if (!dir.ok()) {
+      if (quiet) {
+        return std::nullopt;
+      }
       raise_error(68);
     }
     start += '\\';
@@ -176,11 +202,25 @@ FullName full_file_name(const Text& name) {
       limit += start.size() - kLongestPrefix;
     }
   }
-  NameBuilder builder(std::move(start), limit);
+  NameBuilder builder(std::move(start), limit, quiet);
   for (const char c : rest) {
     builder.take(c);
   }
-  return builder.finish();
+  FullName full = builder.finish();
+  if (builder.refused()) {
+    return std::nullopt;
+  }
+  return full;
+}
+
+}  // namespace
+
+FullName full_file_name(const Text& name) {
+  return *complete_name(name, false);
+}
+
+std::optional<FullName> full_file_name_if_valid(const Text& name) {
+  return complete_name(name, true);
 }
 
 }  // namespace common

@@ -36,6 +36,7 @@
 #include "host/posix_write.h"
 #include "host/real_host.h"
 #include "host/replacement_file.h"
+#include "host/rewrite_guard.h"
 #include "host/terminal.h"
 #include "host/terminal_codes.h"
 #include "host/terminal_signals.h"
@@ -132,7 +133,8 @@ Result<std::string> program_file(std::string_view path,
   return {{}, t.fault};
 }
 
-// The signals this host ever catches (terminal_signals, replacement_file).
+// The signals this host ever catches (terminal_signals, replacement_file,
+// rewrite_guard).
 // A started program must not run this program's handlers between its start
 // and its exec; the exec itself sets caught signals back to the default.
 constexpr std::array<int, 7> kCaughtSignals = {
@@ -140,10 +142,10 @@ constexpr std::array<int, 7> kCaughtSignals = {
 
 // Starts a program as a child that shares this process's memory until its
 // exec (this process waits that long), so nothing is copied, and with this
-// process's handles, environment and signal mask. SIGPIPE, which the host
-// ignores, is the default again in the child; every signal stays blocked
-// until the child has set each caught one back to the default, so no
-// handler of this program runs in it. The child's pid, or -1; error is the
+// process's handles, environment and signal mask. SIGPIPE and SIGXFSZ,
+// which the host ignores, are the default again in the child; every signal
+// stays blocked until the child has set each caught one back to the default, so
+// no handler of this program runs in it. The child's pid, or -1; error is the
 // errno of a start or exec that failed (the child has then ended, with 127).
 pid_t start_program(const char* path, char* const* argv, int& error) {
   sigset_t all;
@@ -156,6 +158,7 @@ pid_t start_program(const char* path, char* const* argv, int& error) {
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &fallback, nullptr);
+    ::sigaction(SIGXFSZ, &fallback, nullptr);
     for (const int number : kCaughtSignals) {
       struct sigaction now {};
       if (::sigaction(number, nullptr, &now) == 0 &&
@@ -215,9 +218,13 @@ class LinuxHost final : public Host {
   Result<std::vector<std::string>> find_files(
       std::string_view pattern) override;
   Result<Attributes> attributes(std::string_view path) override;
+  bool same_file(std::string_view a, std::string_view b) override;
   Result<Handle> create_replacement(std::string_view path) override;
   Fault copy_rest(Handle from, Handle to) override;
   Fault commit_replacement(Handle h) override;
+  bool begin_rewrite(Handle copy, Handle target,
+                     std::string_view mark) override;
+  void end_rewrite() override { rewrite_guard::finish_rewrite(); }
 
   char current_drive() override { return 'C'; }
   Result<std::string> current_directory(char drive) override;
@@ -428,6 +435,9 @@ LinuxHost::LinuxHost(int argc, char** argv)
   // A reader that went away must not end the program with a signal: the
   // exit status is always 0. Started programs get the default back.
   std::signal(SIGPIPE, SIG_IGN);
+  // A file size limit is a full disk: the write that passes it comes back
+  // short (61), rather than the signal ending the program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   output_.reserve(kOutputBufferSize);
 }
 
@@ -897,7 +907,9 @@ Result<Attributes> LinuxHost::attributes(std::string_view path) {
     return {{}, Fault::Code(kFileNotFound)};
   }
   return {Attributes{S_ISDIR(st->st_mode),
-                     !S_ISDIR(st->st_mode) && read_only(*st, host_path)},
+                     !S_ISDIR(st->st_mode) && read_only(*st, host_path),
+                     st->st_uid != ::geteuid(),
+                     !S_ISDIR(st->st_mode) && !S_ISREG(st->st_mode)},
           {}};
 }
 
@@ -929,6 +941,16 @@ Fault LinuxHost::make_ordinary(std::string_view path) {
     return fault_from_errno(errno);
   }
   return {};
+}
+
+bool LinuxHost::same_file(std::string_view a, std::string_view b) {
+  const auto first = locate(a, cwd());
+  const auto second = locate(b, cwd());
+  if (!first.ok() || !second.ok() || !first.value.st || !second.value.st) {
+    return false;
+  }
+  return first.value.st->st_dev == second.value.st->st_dev &&
+         first.value.st->st_ino == second.value.st->st_ino;
 }
 
 Result<Handle> LinuxHost::create_replacement(std::string_view path) {
@@ -975,6 +997,17 @@ Result<Handle> LinuxHost::create_replacement(std::string_view path) {
   const auto h = adopt(fd);
   replacements_.emplace(h.value, std::move(file));
   return h;
+}
+
+bool LinuxHost::begin_rewrite(Handle copy, Handle target,
+                              std::string_view mark) {
+  const auto t = locate(mark, cwd());
+  const int copy_fd = fd_of(copy);
+  const int target_fd = fd_of(target);
+  if (!t.ok() || !t.value.entry || copy_fd < 0 || target_fd < 0) {
+    return false;
+  }
+  return rewrite_guard::arm(copy_fd, target_fd, t.value.host_path());
 }
 
 namespace {
@@ -1388,6 +1421,7 @@ void LinuxHost::pause_briefly() {
 
 void LinuxHost::finish() {
   settle_cut();
+  rewrite_guard::put_back_now();
   flush_output();
   if (terminal_) {
     terminal_->flush();
@@ -1415,6 +1449,7 @@ void LinuxHost::finish() {
 
 void LinuxHost::end_now(std::string_view last_words) {
   settle_cut();
+  rewrite_guard::put_back_now();
   flush_output();
   if (terminal_) {
     terminal_->restore_at_once();

@@ -138,6 +138,10 @@ class MemoryHost final : public Host {
   void set_write_protected(bool on) { write_protected_ = on; }
   // Gives an existing file the read-only attribute, or takes it away.
   void set_read_only(const std::string& full_name, bool on = true);
+  // Makes an existing file another user's.
+  void set_others(const std::string& full_name) {
+    files_.at(full_name).others = true;
+  }
   // Makes every call of a kind fail with a fault; with a path, only calls
   // on that full name (or directory name) fail.
   void fail(Call call, Fault fault, std::string_view path = {});
@@ -171,6 +175,8 @@ class MemoryHost final : public Host {
   [[nodiscard]] const std::optional<std::string>& turn_directory() const {
     return turn_dir_;
   }
+  // True while a rewrite is guarded (between `begin_rewrite` and its end).
+  [[nodiscard]] bool rewrite_guarded() const { return rewrite_.has_value(); }
 
   // ---- Host.
   std::string command_tail() override { return tail_; }
@@ -193,6 +199,9 @@ class MemoryHost final : public Host {
   Result<Handle> create_replacement(std::string_view path) override;
   Fault copy_rest(Handle from, Handle to) override;
   Fault commit_replacement(Handle h) override;
+  bool begin_rewrite(Handle copy, Handle target,
+                     std::string_view mark) override;
+  void end_rewrite() override;
   char current_drive() override { return 'C'; }
   Result<std::string> current_directory(char drive) override;
   Fault make_directory(std::string_view name) override;
@@ -222,11 +231,15 @@ class MemoryHost final : public Host {
     late_keys_.clear();
   }
   void pause_briefly() override {}
-  void finish() override { ++finished_; }
+  void finish() override {
+    put_back_rewrite();
+    ++finished_;
+  }
   // Thrown by `end_now`, which cannot end a test: the program's frame
   // takes it as the end.
   struct EndedNow {};
   [[noreturn]] void end_now(std::string_view last_words) override {
+    put_back_rewrite();
     ++ended_now_;
     write_stdout(last_words);
     throw EndedNow{};
@@ -237,6 +250,7 @@ class MemoryHost final : public Host {
   struct FileData {
     std::string bytes;
     bool read_only = false;
+    bool others = false;
   };
   struct OpenFile {
     std::string path;
@@ -286,6 +300,10 @@ class MemoryHost final : public Host {
   Fault take_entry();
   // Throws away the bytes of a replacement that was not given its name.
   void drop_replacement(Handle h);
+  // The old text of a guarded rewrite put back, as the disk allows (its
+  // free room, a write-protected disk, faults injected into writes of the
+  // target), and the mark deleted when it is.
+  void put_back_rewrite();
 
   std::string tail_;
   std::map<std::string, FileData> files_;
@@ -323,6 +341,12 @@ class MemoryHost final : public Host {
   int turns_taken_ = 0;
   int ended_now_ = 0;
   std::optional<std::string> turn_dir_;
+  struct GuardedRewrite {
+    std::string copy;
+    std::string target;
+    std::string mark;
+  };
+  std::optional<GuardedRewrite> rewrite_;
 };
 
 }  // namespace host

@@ -24,6 +24,7 @@
 #include "host/windows_console.h"
 #include "host/windows_faults.h"
 #include "host/windows_paths.h"
+#include "host/windows_rewrite_guard.h"
 #include "host/windows_text.h"
 
 namespace host {
@@ -53,6 +54,8 @@ BOOL WINAPI on_console_control(DWORD /*event*/) {
     g_interrupted.store(true);
     return TRUE;
   }
+  // A file part of the way through its rewrite gets its old text back.
+  windows_rewrite_guard::put_back_on_event();
   if (WindowsConsole* console = g_console.load()) {
     console->restore();
   }
@@ -169,9 +172,21 @@ class WindowsHost final : public Host {
   Result<std::vector<std::string>> find_files(
       std::string_view pattern) override;
   Result<Attributes> attributes(std::string_view path) override;
+  bool same_file(std::string_view a, std::string_view b) override {
+    const auto first = id_of_path(wide(a));
+    return first && first == id_of_path(wide(b));
+  }
   Result<Handle> create_replacement(std::string_view path) override;
   Fault copy_rest(Handle from, Handle to) override;
   Fault commit_replacement(Handle h) override;
+  bool begin_rewrite(Handle copy, Handle target,
+                     std::string_view mark) override {
+    HANDLE from = handle_of(copy);
+    HANDLE to = handle_of(target);
+    return from != INVALID_HANDLE_VALUE && to != INVALID_HANDLE_VALUE &&
+           windows_rewrite_guard::arm(from, to, wide(mark));
+  }
+  void end_rewrite() override { windows_rewrite_guard::finish_rewrite(); }
 
   char current_drive() override;
   Result<std::string> current_directory(char drive) override;
@@ -1157,6 +1172,7 @@ void WindowsHost::discard_keys() {
 }
 
 void WindowsHost::finish() {
+  windows_rewrite_guard::put_back_now();
   flush_output();
   if (console_) {
     console_->restore();
@@ -1175,6 +1191,7 @@ void WindowsHost::finish() {
 }
 
 void WindowsHost::end_now(std::string_view last_words) {
+  windows_rewrite_guard::put_back_now();
   flush_output();
   if (console_) {
     console_->restore();
