@@ -459,20 +459,18 @@ TEST_P(FileSystem, RowpickWindows) {
 
 // A full disk under TXTSWAP: no room for the copy (the target untouched,
 // no copy left), and room for the copy but not for the rewritten text
-// (Disk Full; the copy whole). Compared with a small tmpfs, the disk of the
-// machine's own kind that fills up; how much of the rewritten text fits
-// differs with the file system, so the records hold the reports and the
-// target's first lines, and the rest is checked apart.
+// (Disk Full; the old text put back, the copy whole). Compared with a small
+// tmpfs, the disk of the machine's own kind that fills up: the records hold
+// the reports and the target's first lines, and the texts are checked
+// apart.
 TEST_P(FileSystem, TxtswapOnAFullDisk) {
   FILE_SYSTEMS_TEST_SET_UP();
   // 100,000 bytes, rewritten to 5,140,000: room for the copy (2 MB, which
   // is more than btrfs keeps back for itself) is not room for the rewrite.
   const std::string longer(64, 'A');
   std::string text;
-  std::string grown;
   for (int i = 0; i < 10000; ++i) {
     text += "aaaaaaaa\r\n";
-    grown += std::string(8 * longer.size(), 'A') + "\r\n";
   }
   // Fills the disk after writing T.TXT but for `room` bytes.
   const auto runs = [&](const fs::path& folder, const fs::path& fill_via,
@@ -482,11 +480,11 @@ TEST_P(FileSystem, TxtswapOnAFullDisk) {
     record.run(folder, "txtswap", {"T.TXT", "a", longer});
     const std::string after = read_file(folder / "T.TXT");
     record.run(folder, "rowpick", {"T.TXT", "1"});
-    if (room == 0) {
-      EXPECT_TRUE(after == text) << after.size() << " bytes";
-    } else {
+    // Either way the target holds its old text: untouched when the copy
+    // found no room, put back after the rewrite filled the disk.
+    EXPECT_TRUE(after == text) << after.size() << " bytes";
+    if (room != 0) {
       EXPECT_TRUE(read_file(folder / kCopy) == text);
-      EXPECT_TRUE(grown.starts_with(after)) << after.size() << " bytes";
     }
   };
   for (const off_t room : {off_t{0}, off_t{2} << 20}) {
