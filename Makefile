@@ -9,6 +9,9 @@ CLANGXX ?= clang++$(LLVM_SUFFIX)
 CLANG_TIDY ?= clang-tidy$(LLVM_SUFFIX)
 CLANG_FORMAT ?= clang-format$(LLVM_SUFFIX)
 
+# `make` alone builds the programs.
+.DEFAULT_GOAL := all
+
 # The steps of a target run in the order written (JOBS is for the compiler).
 .NOTPARALLEL:
 
