@@ -4,10 +4,8 @@
 // or the new text, a run killed outright leaves a mark that makes the next
 // run refuse and say how to put the text back, and a file size limit is a
 // full disk to every program.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,8 +22,6 @@
 #include <vector>
 
 #include "tests/e2e_support.h"
-
-extern char** environ;  // NOLINT
 
 namespace {
 
@@ -256,61 +252,6 @@ TEST(OldCopy, NoFreeInodeIsAFullDisk) {
 
 // ---- A rewrite ended part of the way.
 
-// TXTSWAP started on its own, standard handles on the null device, COMSPEC
-// unset; killed when the object goes.
-class Child {
- public:
-  Child(const fs::path& cwd, const std::vector<std::string>& args) {
-    std::vector<std::string> words{e2e::program("txtswap")};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv = e2e::c_strings(words);
-    std::vector<char*> envp;
-    for (char** e = environ; *e != nullptr; ++e) {
-      if (std::string(*e).rfind("COMSPEC=", 0) != 0) {
-        envp.push_back(*e);
-      }
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-    if (::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) !=
-        0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      wait();
-    }
-  }
-  [[nodiscard]] bool started() const { return pid_ > 0; }
-  bool running() {
-    int status = 0;
-    if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-    }
-    return pid_ > 0;
-  }
-  void kill(int signal) const { ::kill(pid_, signal); }
-  void wait() {
-    int status = 0;
-    if (pid_ > 0) {
-      ::waitpid(pid_, &status, 0);
-    }
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
 // True once the target's line at `fraction` of the text has been
 // rewritten ("line" become "ROWS", the same length).
 bool rewritten_up_to(const fs::path& target, std::size_t size,
@@ -325,7 +266,7 @@ bool rewritten_up_to(const fs::path& target, std::size_t size,
 // is rewritten up to `fraction`; false when the rewrite ended first.
 bool signal_during_rewrite(const fs::path& dir, const std::string& text,
                            int signal, double fraction) {
-  Child child(dir, {"BIG.TXT", "LINE", "ROWS"});
+  e2e::Background child(dir, "txtswap", {"BIG.TXT", "LINE", "ROWS"});
   EXPECT_TRUE(child.started());
   while (child.running()) {
     std::error_code ec;

@@ -361,6 +361,56 @@ std::vector<std::string> entries(const fs::path& dir) {
   return out;
 }
 
+Background::Background(const fs::path& cwd, const std::string& name,
+                       const std::vector<std::string>& args) {
+  std::vector<std::string> words{program(name)};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv = c_strings(words);
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string(*e).rfind("COMSPEC=", 0) != 0) {
+      envp.push_back(*e);
+    }
+  }
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) ==
+      0) {
+    pid_ = pid;
+  }
+  posix_spawn_file_actions_destroy(&fa);
+}
+
+Background::~Background() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    wait();
+  }
+}
+
+bool Background::running() {
+  int status = 0;
+  if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+    pid_ = -1;
+  }
+  return pid_ > 0;
+}
+
+void Background::kill(int signal) const { ::kill(pid_, signal); }
+
+void Background::wait() {
+  int status = 0;
+  if (pid_ > 0) {
+    ::waitpid(pid_, &status, 0);
+  }
+  pid_ = -1;
+}
+
 bool shell(const std::string& command) {
   return std::system(command.c_str()) == 0;  // NOLINT(cert-env33-c)
 }

@@ -116,6 +116,27 @@ AsRoot as_namespace_root();
 // alone. A failed install fails the current test.
 std::filesystem::path install_into(const std::filesystem::path& stage);
 
+// A built program started in the background in cwd, standard input and
+// output on the null device and COMSPEC unset (so the stand-in interpreter
+// beside it copies); killed with SIGKILL when the object goes.
+class Background {
+ public:
+  Background(const std::filesystem::path& cwd, const std::string& name,
+             const std::vector<std::string>& args);
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  ~Background();
+  [[nodiscard]] bool started() const { return pid_ > 0; }
+  // True while the program has not ended.
+  bool running();
+  void kill(int signal) const;
+  // Waits for the program to end.
+  void wait();
+
+ private:
+  int pid_ = -1;
+};
+
 // Quick form: run a built program by name in a directory.
 Run run_in(const Scratch& dir, const std::string& name,
            const std::vector<std::string>& args);

@@ -4,10 +4,8 @@
 // of a rewrite, files that are no text files at all, and signals at a key
 // wait on a real terminal. Every run ends with a numbered error or the
 // usual output, within a time limit, and nothing the user had is lost.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -29,8 +27,6 @@
 
 #include "tests/e2e_support.h"
 #include "tests/tmux_pane.h"
-
-extern char** environ;  // NOLINT
 
 namespace {
 
@@ -327,63 +323,6 @@ TEST_F(ReadOnlyDisk, RowpickReadsAsUsual) {
 
 // ---- TXTSWAP killed in the middle of a rewrite.
 
-// A running program with standard output on the null device, started in a
-// directory with the stand-in interpreter beside it.
-class Child {
- public:
-  Child(const fs::path& cwd, const std::string& name,
-        const std::vector<std::string>& args) {
-    std::vector<std::string> argv_s{e2e::program(name)};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv = e2e::c_strings(argv_s);
-    std::vector<char*> envp;
-    for (char** e = environ; *e != nullptr; ++e) {
-      if (std::string(*e).rfind("COMSPEC=", 0) != 0) {
-        envp.push_back(*e);
-      }
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-    if (::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) !=
-        0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      wait();
-    }
-  }
-  [[nodiscard]] bool started() const { return pid_ > 0; }
-  // True while the program has not ended.
-  bool running() {
-    int status = 0;
-    if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-    }
-    return pid_ > 0;
-  }
-  void kill(int signal) const { ::kill(pid_, signal); }
-  void wait() {
-    int status = 0;
-    if (pid_ > 0) {
-      ::waitpid(pid_, &status, 0);
-    }
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
 // The size of a file, or nothing when it is not there.
 std::optional<std::uintmax_t> size_of(const fs::path& path) {
   std::error_code ec;
@@ -421,7 +360,7 @@ TEST(KilledRewrite, TheCopyStillHoldsTheWholeText) {
   for (const int signal : {SIGTERM, SIGKILL}) {
     e2e::Scratch dir;
     write_file(dir.path() / "BIG.TXT", text);
-    Child child(dir.path(), "txtswap", {"BIG.TXT", "LINE", "ROWS"});
+    e2e::Background child(dir.path(), "txtswap", {"BIG.TXT", "LINE", "ROWS"});
     ASSERT_TRUE(child.started());
     // The rewrite is under way once the whole copy is there and the target
     // has been rewritten part of the way.
