@@ -89,4 +89,13 @@ bool read_only_file(const Text& name) {
   return found.ok() && !found.value.directory && found.value.read_only;
 }
 
+bool file_exists(const Text& name) {
+  const auto full = checked_file_name(name);
+  if (!full) {
+    return false;
+  }
+  const auto found = the_host().attributes(full->name);
+  return found.ok() && !found.value.directory;
+}
+
 }  // namespace common

@@ -24,6 +24,9 @@ constexpr std::size_t kExtensionBytes = 3;
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// A name refused by a quiet check (`checked_file_name`).
+struct Refused {};
+
 char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -32,8 +35,11 @@ char upper(char c) {
 // onwards, one component after the other.
 class NameBuilder {
  public:
-  NameBuilder(std::string start, std::size_t limit)
-      : full_(std::move(start)), limit_(limit), component_(full_.size()) {}
+  NameBuilder(std::string start, std::size_t limit, bool quiet)
+      : full_(std::move(start)),
+        limit_(limit),
+        component_(full_.size()),
+        quiet_(quiet) {}
 
   void take(char typed) {
     const char c = upper(typed);
@@ -45,7 +51,7 @@ class NameBuilder {
     } else if (dots_ > 0) {
       // Only "." and ".." may begin with a dot.
       if (c != '.' || dots_ == 2) {
-        raise_error(64);
+        refuse();
       }
       dots_ = 2;
       full_.push_back(c);
@@ -53,13 +59,13 @@ class NameBuilder {
       if (full_.size() == component_) {
         dots_ = 1;
       } else if (extension_) {
-        raise_error(64);
+        refuse();
       } else {
         extension_ = true;
       }
       full_.push_back(c);
     } else if (refused_in_name(c)) {
-      raise_error(64);
+      refuse();
     } else {
       name_byte(c);
     }
@@ -76,7 +82,7 @@ class NameBuilder {
  private:
   void grow_check(std::size_t n) const {
     if (full_.size() + n > limit_) {
-      raise_error(64);
+      refuse();
     }
   }
 
@@ -122,7 +128,7 @@ class NameBuilder {
       // full_ ends in the separator before ".."; the root one is at 2.
       const std::size_t separator = component_ - 1;
       if (separator <= kRootSeparator) {
-        raise_error(64);
+        refuse();
       }
       std::size_t previous = separator - 1;
       while (previous > kRootSeparator && !is_separator(full_[previous])) {
@@ -136,6 +142,13 @@ class NameBuilder {
 
   static constexpr std::size_t kRootSeparator = 2;  // "C:\"
 
+  [[noreturn]] void refuse() const {
+    if (quiet_) {
+      throw Refused{};
+    }
+    raise_error(64);
+  }
+
   std::string full_;
   std::size_t limit_;
   std::size_t component_;  // where the current component begins
@@ -144,13 +157,18 @@ class NameBuilder {
   std::size_t base_bytes_ = 0;
   std::size_t extension_bytes_ = 0;
   bool wildcard_ = false;
+  bool quiet_;
 };
 
 }  // namespace
 
 bool refused_in_name(char c) { return host::refused_name_byte(c); }
 
-FullName full_file_name(const Text& name) {
+namespace {
+
+// The full name; a refusal raises its error, or, when quiet, is thrown as
+// `Refused`.
+FullName full_name_of(const Text& name, bool quiet) {
   const std::string_view typed = name.view();
   char drive = 0;
   std::string_view rest = typed;
@@ -165,6 +183,9 @@ FullName full_file_name(const Text& name) {
   if (rest.empty() || !is_separator(rest.front())) {
     const auto dir = the_host().current_directory(drive);
     if (!dir.ok()) {
+      if (quiet) {
+        throw Refused{};
+      }
       raise_error(68);
     }
     start += '\\';
@@ -176,11 +197,23 @@ FullName full_file_name(const Text& name) {
       limit += start.size() - kLongestPrefix;
     }
   }
-  NameBuilder builder(std::move(start), limit);
+  NameBuilder builder(std::move(start), limit, quiet);
   for (const char c : rest) {
     builder.take(c);
   }
   return builder.finish();
+}
+
+}  // namespace
+
+FullName full_file_name(const Text& name) { return full_name_of(name, false); }
+
+std::optional<FullName> checked_file_name(const Text& name) {
+  try {
+    return full_name_of(name, true);
+  } catch (const Refused&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace common

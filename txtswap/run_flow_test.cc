@@ -93,8 +93,9 @@ TEST_F(RunFlowTest, TheCopyIsMadeAndUsedOnlyWhileTheTurnIsHeld) {
   bool held_while_copying = false;
   const auto copy = host_.on_run;
   host_.on_run = [&](std::string_view path, std::string_view tail) {
-    held_while_copying =
-        host_.turn_held() && host_.turn_directory() == std::string("WORK");
+    held_while_copying = host_.turn_held() &&
+                         host_.turn_files() ==
+                             std::vector<std::string>{"C:\\WORK\\~TXTSWAP.LCK"};
     return copy(path, tail);
   };
   const struct {
