@@ -55,6 +55,11 @@ bool take_lock_files(LockFiles& files, std::string_view content,
   const std::int64_t start = files.now();
   Spread spread(std::hash<std::string_view>{}(content) ^
                 static_cast<std::uint64_t>(start));
+  // The time waited: by the clock, and at least the pauses made, so that a
+  // clock that stands still (a test's, a faulty machine's) cannot make the
+  // wait last for ever.
+  std::int64_t paused = 0;
+  const auto waited = [&] { return std::max(files.now() - start, paused); };
   for (;;) {
     bool all = true;
     for (std::size_t i = 0; i < n && all; ++i) {
@@ -66,7 +71,7 @@ bool take_lock_files(LockFiles& files, std::string_view content,
           break;
         case LockFiles::Made::kTaken: {
           all = false;
-          const std::int64_t now = files.now();
+          const std::int64_t now = waited();
           std::optional<std::string> there = files.read(i);
           if (!there) {
             break;  // given back just now: tried again at once
@@ -96,10 +101,12 @@ bool take_lock_files(LockFiles& files, std::string_view content,
         held[i] = false;
       }
     }
-    if (files.now() - start >= kWaitMilliseconds) {
+    if (waited() >= kWaitMilliseconds) {
       return false;
     }
-    files.pause(kShortestPause + spread.next());
+    const std::int64_t pause = kShortestPause + spread.next();
+    files.pause(pause);
+    paused += pause;
   }
 }
 
