@@ -61,4 +61,21 @@ Fault fault_from_errno(int err, Missing missing, bool on_device) {
   }
 }
 
+bool refused_at_once(int err) {
+  switch (err) {
+    case EBADF:
+    case EINVAL:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EFBIG:
+    case ETXTBSY:
+    case ENOSPC:
+    case EDQUOT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace host

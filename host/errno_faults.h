@@ -21,6 +21,13 @@ enum class Missing : std::uint8_t { kFile, kPath };
 Fault fault_from_errno(int err, Missing missing = Missing::kFile,
                        bool on_device = false);
 
+// True when a call that failed with err refused before doing anything (a
+// bad handle or argument, no permission, a read-only or full file system);
+// false when the step may have been carried out all the same: the medium
+// or the file system's own daemon failed, or the call was interrupted.
+// Such a failure is checked against what the file now holds.
+bool refused_at_once(int err);
+
 }  // namespace host
 
 #endif  // HOST_ERRNO_FAULTS_H_

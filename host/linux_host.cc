@@ -90,6 +90,24 @@ bool read_only(const struct stat& st, const std::string& path) {
          errno == EACCES;
 }
 
+// Cuts or lengthens a file to `size`: 0, or the errno of the failure. A
+// failure that may not have been a refusal is checked against the file's
+// size, and a file that has the size asked for was cut: through some
+// network shares a write-only handle has every cut reported as failed
+// (EIO) although the file was cut, and taking that at its word would leave
+// a rewrite half done.
+int cut_file(int fd, off_t size) {
+  if (::ftruncate(fd, size) == 0) {
+    return 0;
+  }
+  const int err = errno;
+  struct stat st {};
+  if (!refused_at_once(err) && ::fstat(fd, &st) == 0 && st.st_size == size) {
+    return 0;
+  }
+  return err;
+}
+
 // Entries that are not opened as files, refused as access denied: a
 // directory; a pipe or socket, whose open and reads wait for another
 // program; a block device. A character device may be written, as DOS
@@ -252,6 +270,8 @@ class LinuxHost final : public Host {
   const CurrentDirectory& cwd();
   // Opens what a DOS name was found to be.
   Result<Handle> open_target(const Target& t, OpenMode mode);
+  // Opens a file for writing only.
+  Result<Handle> open_for_writing(const std::string& host_path);
   void flush_output();
   // Waits for a started program to end.
   void wait_for(pid_t pid);
@@ -280,6 +300,8 @@ class LinuxHost final : public Host {
     // A cut of the file that failed when it was carried out for another
     // call, given at the handle's next write or close.
     Fault cut_failure{};
+    // Opened for writing only, whatever the descriptor allows: not read.
+    bool write_only = false;
   };
 
   // A file cut short of its end (a write of zero bytes) with the old bytes
@@ -481,7 +503,26 @@ Result<Handle> LinuxHost::open_target(const Target& t, OpenMode mode) {
        (read_only(*st, host_path) || held_open(*st)))) {
     return {-1, Fault::Code(kAccessDenied)};
   }
+  if (mode == OpenMode::kWrite && S_ISREG(st->st_mode)) {
+    return open_for_writing(host_path);
+  }
   return adopt(::open(host_path.c_str(), flags | O_CLOEXEC));
+}
+
+Result<Handle> LinuxHost::open_for_writing(const std::string& host_path) {
+  // Read-write where the file may be read: through some network shares a
+  // handle open for writing only has each cut of the file fail (slowly,
+  // though the file is cut), where one open read-write has it succeed.
+  // The handle still refuses to be read, as one open for writing only.
+  int fd = ::open(host_path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+    fd = ::open(host_path.c_str(), O_WRONLY | O_CLOEXEC);
+  }
+  const auto opened = adopt(fd);
+  if (opened.ok()) {
+    files_.at(opened.value).write_only = true;
+  }
+  return opened;
 }
 
 Result<Handle> LinuxHost::create_file(std::string_view path) {
@@ -558,6 +599,9 @@ Result<std::size_t> LinuxHost::read(Handle h, std::span<std::uint8_t> buf) {
   const int fd = fd_of(h);
   if (fd < 0) {
     return {0, Fault::Code(kInvalidHandle)};
+  }
+  if (files_.at(h).write_only) {
+    return {0, fault_from_errno(EACCES, Missing::kFile, is_device(h))};
   }
   for (;;) {
     const ssize_t n = ::read(fd, buf.data(), buf.size());
@@ -697,8 +741,9 @@ Fault LinuxHost::truncate(Handle h) {
     cut_ = PendingCut{h, pos, st.st_size};
     return {};
   }
-  if (pos < 0 || ::ftruncate(fd, pos) != 0) {
-    const int err = errno == EINVAL || errno == EBADF ? EACCES : errno;
+  const int failed = pos < 0 ? errno : cut_file(fd, pos);
+  if (failed != 0) {
+    const int err = failed == EINVAL || failed == EBADF ? EACCES : failed;
     return fault_from_errno(err);
   }
   return {};
@@ -762,8 +807,9 @@ Fault LinuxHost::settle_cut(Handle caller) {
   if (pos >= 0 && pos >= cut.old_size) {
     return {};
   }
-  if (pos < 0 || ::ftruncate(fd, pos) != 0) {
-    const int err = errno == EINVAL || errno == EBADF ? EACCES : errno;
+  const int failed = pos < 0 ? errno : cut_file(fd, pos);
+  if (failed != 0) {
+    const int err = failed == EINVAL || failed == EBADF ? EACCES : failed;
     if (cut.handle == caller) {
       return fault_from_errno(err);
     }
