@@ -27,8 +27,8 @@ void run_command(const Text& command);
 // the interpreter's syntax); 64 when the interpreter cannot be given it.
 Text command_file_name(const Text& name);
 
-// The turn `lock_name` beside each of the named files (a lock file of that
-// name in each one's directory), for work on them that other runs, on this
+// The turn `lock_name` beside each of the named files (a lock folder of
+// that name in each one's directory), for work on them that other runs, on this
 // machine or another, must not do at the same time: waits while another
 // run holds it; held until the returned value is destroyed or the program
 // ends. A name that the file-name rules refuse is left out (its error comes

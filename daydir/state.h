@@ -12,7 +12,7 @@ namespace daydir {
 
 // The channel the log is written on, by the action and by the handler.
 inline constexpr int kLogChannel = 1;
-// The log, and the lock file of the turn on it, made beside it while a run
+// The log, and the lock folder of the turn on it, made beside it while a run
 // writes its records.
 inline constexpr const char* kLogName = "DAYDIR.LOG";
 inline constexpr const char* kLogTurnName = "DAYDIR.LCK";

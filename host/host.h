@@ -223,16 +223,17 @@ class Host {
   // Takes the turn `lock_name` (an 8.3 name) in the directory of each file
   // of `beside` (DOS full names; a file need not exist, and a link is
   // followed to the directory of the file it names), each directory once
-  // however it is named: a lock file of that name made there exclusively,
-  // which runs on other machines sharing the disk see too. Waits while
+  // however it is named: a lock folder of that name made there (making a
+  // folder is one step at the file server, also on a network disk), which
+  // runs on other machines sharing the disk see too. Waits while
   // another run holds any of them, giving back those it has in between, so
   // that two runs never wait on each other; refuses with 33 (lock
-  // violation) when the wait has lasted a bounded time. A lock file whose
+  // violation) when the wait has lasted a bounded time. A lock folder whose
   // run has ended is taken as given back (at once when that run was on
   // this machine, else once it has stayed unchanged for a while). The turn
   // lasts until it is destroyed or the program ends, also through a
   // terminating signal; started programs do not hold it. A directory where
-  // no lock file can be made is left out (on Linux the runs of this machine
+  // no lock folder can be made is left out (on Linux the runs of this machine
   // still take turns there).
   virtual Result<std::unique_ptr<Turn>> take_turn(
       std::string_view lock_name, std::span<const std::string> beside) = 0;

@@ -636,11 +636,11 @@ TEST_P(HostContract, RelativeFileNamesStartAtTheCurrentDirectory) {
 
 // --------------------------------------------------- turns and programs
 
-// A turn stands as its lock file in the directory of each file named (once
-// for a directory, whatever the files; none where the directory is
+// A turn stands as its lock folder in the directory of each file named
+// (once for a directory, whatever the files; none where the directory is
 // missing) while it is held, goes when it is given back, and can then be
 // taken again.
-TEST_P(HostContract, ATurnIsALockFileBesideEachFileWhileItIsHeld) {
+TEST_P(HostContract, ATurnIsALockFolderBesideEachFileWhileItIsHeld) {
   world().plant_directory("SUB");
   world().plant_file("A.TXT", "a");
   const std::vector<std::string> beside{
@@ -650,6 +650,7 @@ TEST_P(HostContract, ATurnIsALockFileBesideEachFileWhileItIsHeld) {
   EXPECT_EQ(world().names_in(""),
             (std::vector<std::string>{"A.TXT", "SUB", "~T.LCK"}));
   EXPECT_EQ(world().names_in("SUB"), std::vector<std::string>{"~T.LCK"});
+  EXPECT_TRUE(world().directory_exists("~T.LCK"));
   first.value.reset();
   EXPECT_EQ(world().names_in(""), (std::vector<std::string>{"A.TXT", "SUB"}));
   EXPECT_TRUE(world().names_in("SUB").empty());

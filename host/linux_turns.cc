@@ -1,9 +1,11 @@
-// Lock files on Linux: made with O_EXCL (atomic at the server on SMB and
-// NFS as on a local disk), holding who made them (this boot of this
-// machine, the process and when it started, so that a run on the same
-// machine can tell at once that the holder has ended), rewritten every
-// second while held. Where no lock file can be made, a lock on the
-// directory itself still keeps the runs of this machine apart.
+// Turns on Linux: a lock folder made with mkdir, which the file server makes
+// atomic (on SMB, where an exclusive creation of a file through a user-space
+// mount is not, on NFS and on a local disk alike), holding a file that names
+// its holder (this boot of this machine, the process and when it started,
+// so that a run on the same machine can tell at once that the holder has
+// ended) and is rewritten every second while held. Where no lock folder
+// can be made, a lock on the directory itself still keeps the runs of this
+// machine apart.
 #include "host/linux_turns.h"
 
 #include <fcntl.h>
@@ -37,8 +39,12 @@ constexpr std::size_t kContentLimit = 256;
 // the signal on to. Filled in before a lock file is made; the handlers only
 // read it.
 struct HeldPaths {
-  std::array<std::array<char, PATH_MAX>, kSlots> paths{};
+  std::array<std::array<char, PATH_MAX>, kSlots> paths{};    // holder files
+  std::array<std::array<char, PATH_MAX>, kSlots> folders{};  // lock folders
   std::array<volatile std::sig_atomic_t, kSlots> used{};
+  // The lock file's descriptor, closed first: a network file system may
+  // refuse to remove a file that is open.
+  std::array<volatile std::sig_atomic_t, kSlots> fds{};
   std::array<struct sigaction, kEndingSignals.size()> previous{};
   bool installed = false;
 };
@@ -47,7 +53,11 @@ HeldPaths g_held;  // NOLINT: reached from signal handlers
 extern "C" void remove_locks_and_reraise(int signal_number) {
   for (std::size_t i = 0; i < kSlots; ++i) {
     if (g_held.used.at(i) != 0) {
+      if (g_held.fds.at(i) >= 0) {
+        ::close(g_held.fds.at(i));
+      }
       ::unlink(g_held.paths.at(i).data());
+      ::rmdir(g_held.folders.at(i).data());
     }
   }
   for (std::size_t k = 0; k < kEndingSignals.size(); ++k) {
@@ -81,7 +91,7 @@ void install_handlers() {
   }
 }
 
-int record(const std::string& path) {
+int record(const std::string& folder, const std::string& path) {
   if (path.size() >= PATH_MAX) {
     return -1;
   }
@@ -89,6 +99,9 @@ int record(const std::string& path) {
   for (std::size_t i = 0; i < kSlots; ++i) {
     if (g_held.used.at(i) == 0) {
       std::memcpy(g_held.paths.at(i).data(), path.c_str(), path.size() + 1);
+      std::memcpy(g_held.folders.at(i).data(), folder.c_str(),
+                  folder.size() + 1);
+      g_held.fds.at(i) = -1;
       g_held.used.at(i) = 1;
       return static_cast<int>(i);
     }
@@ -161,12 +174,54 @@ std::string machine() {
   return "L " + (boot.empty() ? std::string("-") : boot) + ":" + space;
 }
 
+// The file in a lock folder that names its holder.
+constexpr const char* kHolderFile = "/HOLDER";
+
+// Runs a removal again for a while where a network file system refuses it
+// because the file is open, also for the moment another machine's run
+// reads it, or the folder not yet empty as that file goes.
+template <class Removal>
+void removed_in_time(Removal removal) {
+  constexpr int kTries = 400;
+  for (int i = 0; i < kTries; ++i) {
+    if (removal() == 0 || (errno != EBUSY && errno != ENOTEMPTY)) {
+      return;
+    }
+    timespec pause{0, 5'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+// The folder in a lock folder that marks it as being removed by a run.
+constexpr const char* kBreakMark = "/BREAK";
+
+// Removes a lock folder, its holder file and its break mark.
+void remove_lock(const std::string& folder) {
+  const std::string holder = folder + kHolderFile;
+  const std::string mark = folder + kBreakMark;
+  removed_in_time([&] { return ::unlink(holder.c_str()); });
+  ::rmdir(mark.c_str());
+  removed_in_time([&] { return ::rmdir(folder.c_str()); });
+}
+
 struct HeldLock {
   int turn = 0;
-  std::string path;
-  int fd = -1;      // the lock file, or
-  int dir_fd = -1;  // the directory locked where no lock file could be made
+  std::string path;  // the lock folder
+  int fd = -1;       // its holder file, or
+  int dir_fd = -1;   // the directory locked where no lock folder could be made
   int slot = -1;
+
+  // Gives the turn back: the lock folder removed, or the directory's lock.
+  void give_back() const {
+    if (dir_fd >= 0) {
+      ::close(dir_fd);
+      return;
+    }
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    remove_lock(path);
+  }
 };
 
 }  // namespace
@@ -185,14 +240,8 @@ struct LinuxTurns::State {
         ++it;
         continue;
       }
-      if (it->fd >= 0) {
-        ::unlink(it->path.c_str());
-        ::close(it->fd);
-      }
-      if (it->dir_fd >= 0) {
-        ::close(it->dir_fd);
-      }
       forget(it->slot);
+      it->give_back();
       it = held.erase(it);
     }
   }
@@ -229,24 +278,31 @@ class LinuxLockFiles final : public LockFiles {
 
   Made make(std::size_t i, std::string_view content) override {
     HeldLock lock{turn_, paths_[i]};
-    lock.slot = record(lock.path);
-    lock.fd =
-        ::open(lock.path.c_str(),
-               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (lock.fd >= 0) {
-      const ssize_t n = ::pwrite(lock.fd, content.data(), content.size(), 0);
-      (void)n;  // an empty lock file still holds the turn
+    const std::string holder = lock.path + kHolderFile;
+    lock.slot = record(lock.path, holder);
+    if (::mkdir(lock.path.c_str(), 0755) == 0) {
+      lock.fd =
+          ::open(holder.c_str(),
+                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+      if (lock.fd >= 0) {
+        if (lock.slot >= 0) {
+          g_held.fds.at(static_cast<std::size_t>(lock.slot)) = lock.fd;
+        }
+        const ssize_t n = ::pwrite(lock.fd, content.data(), content.size(), 0);
+        (void)n;  // a lock folder without its holder's name still holds
+      }
       state_.held.push_back(std::move(lock));
       return Made::kMade;
     }
     const int err = errno;
     forget(lock.slot);
-    if (err == EEXIST) {
-      return Made::kTaken;
-    }
-    // No lock file can be made here, by this run or by any other of its
-    // kind: the runs of this machine still take turns on the directory.
     lock.slot = -1;
+    if (err != EACCES && err != EPERM && err != EROFS && err != ENOSPC &&
+        err != EDQUOT && err != ENOENT && err != ENOTDIR) {
+      return Made::kTaken;  // there (EEXIST), or not to be told: tried again
+    }
+    // No lock folder can be made here, by this run or by any other of its
+    // kind: the runs of this machine still take turns on the directory.
     lock.dir_fd = ::open(dirs_[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lock.dir_fd < 0) {
       return Made::kNone;
@@ -261,12 +317,18 @@ class LinuxLockFiles final : public LockFiles {
   }
 
   std::optional<std::string> read(std::size_t i) override {
-    const int fd = ::open(paths_[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const std::string holder = paths_[i] + kHolderFile;
+    const int fd = ::open(holder.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-      if (errno == ENOENT) {
+      if (errno != ENOENT) {
+        return std::string("?");  // there, but not to be read: judged by age
+      }
+      // A lock folder whose holder file is not there (yet, or any more).
+      struct stat st {};
+      if (::lstat(paths_[i].c_str(), &st) != 0) {
         return std::nullopt;
       }
-      return std::string("?");  // there, but not to be read: judged by age
+      return std::string();
     }
     std::array<char, kContentLimit> buf{};
     const ssize_t n = ::read(fd, buf.data(), buf.size());
@@ -278,19 +340,21 @@ class LinuxLockFiles final : public LockFiles {
   void remove(std::size_t i) override {
     for (auto it = state_.held.begin(); it != state_.held.end(); ++it) {
       if (it->turn == turn_ && it->path == paths_[i]) {
-        if (it->fd >= 0) {
-          ::unlink(it->path.c_str());
-          ::close(it->fd);
-        }
-        if (it->dir_fd >= 0) {
-          ::close(it->dir_fd);
-        }
         forget(it->slot);
+        it->give_back();
         state_.held.erase(it);
         return;
       }
     }
-    ::unlink(paths_[i].c_str());  // a stale one
+    remove_lock(paths_[i]);  // a stale one
+  }
+
+  bool begin_break(std::size_t i) override {
+    return ::mkdir((paths_[i] + kBreakMark).c_str(), 0755) == 0;
+  }
+
+  void end_break(std::size_t i) override {
+    ::rmdir((paths_[i] + kBreakMark).c_str());
   }
 
   bool holder_ended(std::string_view content) override {
@@ -380,6 +444,9 @@ void LinuxTurns::renew() {
   const std::string content = lock_content(state.holder, ++state.renewals);
   for (const HeldLock& lock : state.held) {
     if (lock.fd >= 0) {
+      if (lock.slot >= 0) {
+        g_held.fds.at(static_cast<std::size_t>(lock.slot)) = lock.fd;
+      }
       const ssize_t n = ::pwrite(lock.fd, content.data(), content.size(), 0);
       (void)n;
     }

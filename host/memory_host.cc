@@ -472,13 +472,13 @@ Fault MemoryHost::append_writes(Handle h) {
   return {};
 }
 
-// A turn of the in-memory host: its lock files stand while it lives.
+// A turn of the in-memory host: its lock folders stand while it lives.
 class MemoryHost::HeldTurn final : public Turn {
  public:
   explicit HeldTurn(MemoryHost& host) : host_(host) {}
   ~HeldTurn() override {
     for (const std::string& lock : host_.turn_files_) {
-      host_.files_.erase(lock);
+      host_.dirs_.erase(lock);
     }
     host_.turn_files_.clear();
   }
@@ -511,13 +511,13 @@ Result<std::unique_ptr<Turn>> MemoryHost::take_turn(
     }
   }
   for (const std::string& lock : locks) {
-    if (files_.contains(lock)) {
+    if (files_.contains(lock) || dirs_.contains(lock)) {
       return {nullptr, Fault::Code(kLockViolation)};
     }
   }
   ++turns_taken_;
   for (const std::string& lock : locks) {
-    files_[lock] = FileData{"TURN\r\n"};
+    dirs_[lock] = true;
   }
   turn_files_ = locks;
   return {std::make_unique<HeldTurn>(*this), {}};

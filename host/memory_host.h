@@ -164,10 +164,10 @@ class MemoryHost final : public Host {
   }
   // Number of write calls made, to see how output is buffered.
   [[nodiscard]] int writes() const { return writes_; }
-  // Turns taken so far, and whether one is held now (and the lock files it
-  // made, as full names). A lock file that stands already is another run's
-  // turn: on this host, where one program runs, it is never given back, so
-  // the take is refused at once as when a wait has run out.
+  // Turns taken so far, and whether one is held now (and the lock folders
+  // it made, as full names). A lock folder that stands already is another
+  // run's turn: on this host, where one program runs, it is never given
+  // back, so the take is refused at once as when a wait has run out.
   [[nodiscard]] int turns_taken() const { return turns_taken_; }
   [[nodiscard]] bool turn_held() const { return !turn_files_.empty(); }
   [[nodiscard]] const std::vector<std::string>& turn_files() const {

@@ -1,4 +1,4 @@
-// The wait for a turn's lock files: all made together or none, a lock file
+// The wait for a turn's locks: all made together or none, a lock
 // judged stale by what it holds, not by clocks (the machines' clocks need
 // not agree), and a wait that ends.
 #include "host/turn_wait.h"
@@ -12,13 +12,20 @@ namespace {
 
 // The pause between two tries, spread so that runs started together do not
 // keep meeting.
-constexpr std::int64_t kShortestPause = 4;
-constexpr std::int64_t kPauseSpread = 24;
+constexpr std::int64_t kShortestPause = 6;
+constexpr std::int64_t kPauseSpread = 30;
+// Another run's lock is read at most this often: on a network disk a lock
+// that is being read cannot be removed by its holder for that moment.
+constexpr std::int64_t kReadEvery = 300;
 
-// What was last seen in another run's lock file, and since when.
+// What was last seen in another run's lock, since when, and when it was
+// last read; and since when a break mark has kept this run from removing
+// it.
 struct Seen {
   std::optional<std::string> content;
   std::int64_t since = 0;
+  std::int64_t read_at = 0;
+  std::optional<std::int64_t> break_blocked;
 };
 
 // A small generator for the pauses, started from the run's own content.
@@ -35,6 +42,46 @@ class Spread {
  private:
   std::uint64_t state_;
 };
+
+// Looks at another run's lock i: what it holds, and, where it was left by
+// a run that died, its removal.
+void look_at(LockFiles& files, std::size_t i, Seen& seen, std::int64_t now) {
+  if (seen.content && now - seen.read_at < kReadEvery) {
+    return;
+  }
+  std::optional<std::string> there = files.read(i);
+  if (!there) {
+    seen = Seen{};  // given back just now: tried again at once
+    return;
+  }
+  if (there != seen.content) {
+    seen = Seen{std::move(there), now, now, std::nullopt};
+  }
+  seen.read_at = now;
+  if (!files.holder_ended(*seen.content) &&
+      now - seen.since < kStaleMilliseconds) {
+    return;
+  }
+  if (files.begin_break(i)) {
+    // Read once more under the mark: a lock made anew in between by a
+    // living run is left alone.
+    if (files.read(i) == seen.content) {
+      files.remove(i);
+    } else {
+      files.end_break(i);
+    }
+    seen = Seen{};
+    return;
+  }
+  // Another run removes it; its mark, should that run have died on the
+  // way, is itself taken away once it has stood for as long.
+  if (!seen.break_blocked) {
+    seen.break_blocked = now;
+  } else if (now - *seen.break_blocked >= kStaleMilliseconds) {
+    files.end_break(i);
+    seen.break_blocked.reset();
+  }
+}
 
 }  // namespace
 
@@ -69,27 +116,10 @@ bool take_lock_files(LockFiles& files, std::string_view content,
           break;
         case LockFiles::Made::kNone:
           break;
-        case LockFiles::Made::kTaken: {
+        case LockFiles::Made::kTaken:
           all = false;
-          const std::int64_t now = waited();
-          std::optional<std::string> there = files.read(i);
-          if (!there) {
-            break;  // given back just now: tried again at once
-          }
-          if (there != seen[i].content) {
-            seen[i] = Seen{std::move(there), now};
-          }
-          if (files.holder_ended(*seen[i].content) ||
-              now - seen[i].since >= kStaleMilliseconds) {
-            // Read once more right before the removal, so that a lock file
-            // made anew in between by a living run is left alone.
-            if (files.read(i) == seen[i].content) {
-              files.remove(i);
-            }
-            seen[i] = Seen{};
-          }
+          look_at(files, i, seen[i], waited());
           break;
-        }
       }
     }
     if (all) {

@@ -1,7 +1,7 @@
-// The wait for a turn's lock files on a clock of the test's own: what is
+// The wait for a turn's locks on a clock of the test's own: what is
 // free is taken at once, a living holder is waited for and then given up,
-// a holder that stopped renewing or has ended loses its lock file, and a
-// run never keeps one lock file while it waits for another.
+// a holder that stopped renewing or has ended loses its lock, and a
+// run never keeps one lock while it waits for another.
 #include "host/turn_wait.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 namespace host {
 namespace {
 
-// Lock files in memory. Another run's lock file is planted with a content;
+// Locks in memory. Another run's lock is planted with a content;
 // `renewing` ones change at every look, as a living holder's do.
 class FakeLockFiles final : public LockFiles {
  public:
@@ -25,7 +25,8 @@ class FakeLockFiles final : public LockFiles {
     std::optional<std::string> content;
     bool ours = false;
     bool renewing = false;
-    bool no_room = false;  // no lock file can be made there
+    bool no_room = false;  // no lock can be made there
+    bool marked = false;   // a break mark stands in it
   };
 
   std::vector<File>& files() { return files_; }
@@ -53,6 +54,15 @@ class FakeLockFiles final : public LockFiles {
     return f.content;
   }
   void remove(std::size_t i) override { files_[i] = File{}; }
+  bool begin_break(std::size_t i) override {
+    File& f = files_[i];
+    if (!f.content || f.marked) {
+      return false;
+    }
+    f.marked = true;
+    return true;
+  }
+  void end_break(std::size_t i) override { files_[i].marked = false; }
   bool holder_ended(std::string_view content) override {
     return content == "ended";
   }
@@ -80,31 +90,34 @@ TEST(TurnWait, FreeLockFilesAreAllTakenAtOnceAndThoseWithoutRoomLeftOut) {
   EXPECT_EQ(files.clock(), 0);
 }
 
-// Another run's lock file, by what it holds and how it changes: how long
+// Another run's lock, by what it holds and how it changes: how long
 // the wait lasts, and whether the turn is had in the end.
 TEST(TurnWait, AnotherRunsLockFileIsWaitedForByWhatItHolds) {
   const struct {
     const char* what;
     std::string content;
     bool renewing;
+    bool marked;  // another run that began to remove it died on the way
     bool taken;
     std::int64_t least;
     std::int64_t most;
   } cases[] = {
-      {"a living holder", "theirs", true, false, kWaitMilliseconds,
-       kWaitMilliseconds + 100},
-      {"a holder that stopped renewing", "theirs", false, true,
-       kStaleMilliseconds, kStaleMilliseconds + 100},
-      {"a holder that has ended", "ended", false, true, 0, 100},
+      {"a living holder", "theirs", true, false, false, kWaitMilliseconds,
+       kWaitMilliseconds + 400},
+      {"a holder that stopped renewing", "theirs", false, false, true,
+       kStaleMilliseconds, kStaleMilliseconds + 400},
+      {"a holder that has ended", "ended", false, false, true, 0, 100},
+      {"a holder that has ended, a stale break mark", "ended", false, true,
+       true, kStaleMilliseconds, kStaleMilliseconds + 800},
   };
   for (const auto& c : cases) {
     FakeLockFiles files(1);
-    files.files()[0] = {c.content, false, c.renewing};
+    files.files()[0] = {c.content, false, c.renewing, false, c.marked};
     std::vector<bool> held;
     EXPECT_EQ(take_lock_files(files, "mine", held), c.taken) << c.what;
     EXPECT_GE(files.clock(), c.least) << c.what;
     EXPECT_LE(files.clock(), c.most) << c.what;
-    // The other run's lock file is left alone, or has made way for ours.
+    // The other run's lock is left alone, or has made way for ours.
     const std::optional<std::string>& left = files.files()[0].content;
     ASSERT_TRUE(left.has_value()) << c.what;
     EXPECT_EQ(left->substr(0, c.taken ? std::string::npos : c.content.size()),
@@ -113,7 +126,7 @@ TEST(TurnWait, AnotherRunsLockFileIsWaitedForByWhatItHolds) {
   }
 }
 
-// The first lock file is free, the second another run's until it gives it
+// The first lock is free, the second another run's until it gives it
 // back: while it waits, this run holds neither, so a run that holds the
 // second and needs the first is never kept waiting by it.
 TEST(TurnWait, NoLockFileIsKeptWhileAnotherIsWaitedFor) {

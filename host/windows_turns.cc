@@ -1,7 +1,9 @@
-// Lock files on Windows: made with CREATE_NEW (atomic at the server on SMB
-// as on a local disk), shared for reading only, so that no other program
-// deletes one while it is held, and deleted by the system when the last
-// handle closes, also when the program is killed.
+// Turns on Windows: a lock folder made with CreateDirectory (one step at the
+// server on SMB as on a local disk), holding a file that names its holder,
+// shared for reading only, so that no other program deletes it while it is
+// held, and deleted by the system when its handle closes, also when the
+// program is killed. A lock folder left without that file is judged by the
+// common rule, as unchanged.
 #include "host/windows_turns.h"
 
 #include <windows.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "host/turn_wait.h"
@@ -20,10 +23,48 @@ namespace {
 
 constexpr DWORD kContentLimit = 256;
 
+constexpr std::wstring_view kHolderFile = L"\\HOLDER";
+
+// Runs a removal again for a while where it is refused for a moment (a
+// file another run reads just then, a folder not yet empty).
+template <class Removal>
+void removed_in_time(Removal removal) {
+  constexpr int kTries = 400;
+  for (int i = 0; i < kTries; ++i) {
+    if (removal() != 0) {
+      return;
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      return;
+    }
+    ::Sleep(5);
+  }
+}
+
+// The folder in a lock folder that marks it as being removed by a run.
+constexpr std::wstring_view kBreakMark = L"\\BREAK";
+
+// Removes a lock folder, its holder file and its break mark.
+void remove_lock(const std::wstring& folder) {
+  const std::wstring holder = folder + std::wstring(kHolderFile);
+  const std::wstring mark = folder + std::wstring(kBreakMark);
+  removed_in_time([&] { return ::DeleteFileW(holder.c_str()); });
+  ::RemoveDirectoryW(mark.c_str());
+  removed_in_time([&] { return ::RemoveDirectoryW(folder.c_str()); });
+}
+
 struct HeldLock {
   int turn = 0;
-  std::wstring path;
+  std::wstring path;  // the lock folder
   HANDLE file = INVALID_HANDLE_VALUE;
+
+  void give_back() const {
+    if (file != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(file);  // deletes it
+    }
+    remove_lock(path);
+  }
 };
 
 void write_at_start(HANDLE file, std::string_view content) {
@@ -59,7 +100,7 @@ struct WindowsTurns::State {
         ++it;
         continue;
       }
-      ::CloseHandle(it->file);  // deletes it
+      it->give_back();
       it = held.erase(it);
     }
   }
@@ -99,39 +140,45 @@ class WindowsLockFiles final : public LockFiles {
   [[nodiscard]] std::size_t count() const override { return paths_.size(); }
 
   Made make(std::size_t i, std::string_view content) override {
-    HANDLE file = ::CreateFileW(
-        paths_[i].c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-        FILE_SHARE_READ, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      write_at_start(file, content);
-      state_.held.push_back(HeldLock{turn_, paths_[i], file});
+    const std::wstring& folder = paths_[i];
+    if (::CreateDirectoryW(folder.c_str(), nullptr) != 0) {
+      const std::wstring holder = folder + std::wstring(kHolderFile);
+      HANDLE file = ::CreateFileW(
+          holder.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+          FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (file != INVALID_HANDLE_VALUE) {
+        write_at_start(file, content);
+      }
+      state_.held.push_back(HeldLock{turn_, folder, file});
       return Made::kMade;
     }
     const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
-        error == ERROR_SHARING_VIOLATION) {
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
       return Made::kTaken;
     }
-    // A lock file being deleted as its holder closes it is refused as
-    // access denied too: it is still there, so it is taken.
-    if (error == ERROR_ACCESS_DENIED &&
-        ::GetFileAttributesW(paths_[i].c_str()) != INVALID_FILE_ATTRIBUTES) {
+    // Refused while it is there (a folder being removed): taken. Refused
+    // where nothing stands: no lock can be made in this directory.
+    if (::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
       return Made::kTaken;
     }
     return Made::kNone;
   }
 
   std::optional<std::string> read(std::size_t i) override {
-    const OwnedHandle file(::CreateFileW(paths_[i].c_str(), GENERIC_READ,
+    const std::wstring holder = paths_[i] + std::wstring(kHolderFile);
+    const OwnedHandle file(::CreateFileW(holder.c_str(), GENERIC_READ,
                                          kShareAll, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
       const DWORD error = ::GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        return std::string("?");  // there, but not to be read: judged by age
+      }
+      if (::GetFileAttributesW(paths_[i].c_str()) == INVALID_FILE_ATTRIBUTES) {
         return std::nullopt;
       }
-      return std::string("?");  // there, but not to be read: judged by age
+      return std::string();  // a lock folder without its holder's file
     }
     std::array<char, kContentLimit> buf{};
     DWORD n = 0;
@@ -144,16 +191,25 @@ class WindowsLockFiles final : public LockFiles {
   void remove(std::size_t i) override {
     for (auto it = state_.held.begin(); it != state_.held.end(); ++it) {
       if (it->turn == turn_ && it->path == paths_[i]) {
-        ::CloseHandle(it->file);
+        it->give_back();
         state_.held.erase(it);
         return;
       }
     }
-    ::DeleteFileW(paths_[i].c_str());  // a stale one
+    remove_lock(paths_[i]);  // a stale one
   }
 
-  // The processes of another machine cannot be asked after: a lock file
-  // is judged by whether it changes.
+  bool begin_break(std::size_t i) override {
+    return ::CreateDirectoryW((paths_[i] + std::wstring(kBreakMark)).c_str(),
+                              nullptr) != 0;
+  }
+
+  void end_break(std::size_t i) override {
+    ::RemoveDirectoryW((paths_[i] + std::wstring(kBreakMark)).c_str());
+  }
+
+  // The processes of another machine cannot be asked after: a lock is
+  // judged by whether it changes.
   bool holder_ended(std::string_view /*content*/) override { return false; }
 
   std::int64_t now() override {
@@ -217,7 +273,9 @@ void WindowsTurns::renew() {
   state.renewed_at = now;
   const std::string content = lock_content(state.holder, ++state.renewals);
   for (const HeldLock& lock : state.held) {
-    write_at_start(lock.file, content);
+    if (lock.file != INVALID_HANDLE_VALUE) {
+      write_at_start(lock.file, content);
+    }
   }
 }
 

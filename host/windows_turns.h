@@ -1,7 +1,7 @@
-// The turns a Windows program holds: lock files made exclusively in the
-// directories concerned, open with delete-on-close so that they go with the
-// program however it ends, and renewed while held for the runs of other
-// machines that judge a lock file by whether it changes.
+// The turns a Windows program holds: lock folders made in the directories
+// concerned, each with a file naming its holder that goes with the program
+// however it ends, renewed while held for the runs of other machines that
+// judge a lock by whether it changes.
 #ifndef HOST_WINDOWS_TURNS_H_
 #define HOST_WINDOWS_TURNS_H_
 
@@ -21,11 +21,11 @@ class WindowsTurns {
   WindowsTurns& operator=(const WindowsTurns&) = delete;
   ~WindowsTurns();
 
-  // Takes the lock file `lock_name` in each of the directories `dirs` (full
+  // Takes the lock folder `lock_name` in each of the directories `dirs` (full
   // wide paths; each once, however it is named). 33 when the wait ran out.
   Result<std::unique_ptr<Turn>> take(const std::vector<std::wstring>& dirs,
                                      std::wstring_view lock_name);
-  // Rewrites the held lock files when that is due.
+  // Rewrites the held lock folders when that is due.
   void renew();
   [[nodiscard]] bool holding() const;
   void release_all();

@@ -181,7 +181,7 @@ TEST_F(RunsAtOnce, TxtswapRunsInOneDirectoryEachRewriteTheirOwnFile) {
 // in one file that they name in different ways (from the folder above,
 // through folders up and down again, through a link; by its long name and
 // by its 8.3 one): the file ends with every word replaced, as after the runs
-// one after the other, every run silent, and no copy or lock file is left.
+// one after the other, every run silent, and no copy or lock is left.
 TEST_F(RunsAtOnce, RunsFromTheirOwnFoldersOnOneFileEndInASerialOrder) {
   // Long host names and links are the Linux build's (on Windows a name is
   // the file system's own, and cmd.exe's COPY is what reads a link).
@@ -264,12 +264,12 @@ TEST_F(RunsAtOnce, ARunWhileAnotherShowsItsHelpFinishes) {
   EXPECT_EQ(entries(work()), std::vector<std::string>{"T.TXT"});
 }
 
-// A lock file that a run left behind holds the next run up for a short
+// A lock folder that a run left behind holds the next run up for a short
 // while only: at once when its run was on this machine and has ended (a
 // TXTSWAP killed during its copy), once it has stayed unchanged for ten
 // seconds when it names a run of another machine. The next run then does
-// its work and leaves no lock file.
-TEST_F(RunsAtOnce, ALockFileLeftByARunThatDiedHoldsNoOneUpForLong) {
+// its work and leaves no lock folder.
+TEST_F(RunsAtOnce, ALockLeftByARunThatDiedHoldsNoOneUpForLong) {
   fs::create_directories(work());
   const fs::path killer = dir_.path() / "kill_parent";
   write_file(killer, "#!/bin/sh\nkill -KILL $PPID\n");
@@ -277,7 +277,7 @@ TEST_F(RunsAtOnce, ALockFileLeftByARunThatDiedHoldsNoOneUpForLong) {
   const std::string txtswap = e2e::quoted(e2e::program("txtswap"));
   const struct {
     const char* what;
-    bool killed_here;  // else a lock file of another machine
+    bool killed_here;  // else a lock of another machine
     double least;
     double most;
   } cases[] = {
@@ -294,7 +294,8 @@ TEST_F(RunsAtOnce, ALockFileLeftByARunThatDiedHoldsNoOneUpForLong) {
       e2e::shell("{ " + in + "COMSPEC=" + e2e::quoted(killer.string()) + " " +
                  txtswap + " T.TXT OLD NEW; } 2>/dev/null");
     } else {
-      write_file(work() / "~TXTSWAP.LCK",
+      fs::create_directory(work() / "~TXTSWAP.LCK");
+      write_file(work() / "~TXTSWAP.LCK" / "HOLDER",
                  "TURN L another-machine 4242 17 3\r\n");
     }
     ASSERT_TRUE(fs::exists(work() / "~TXTSWAP.LCK")) << c.what;
@@ -308,11 +309,10 @@ TEST_F(RunsAtOnce, ALockFileLeftByARunThatDiedHoldsNoOneUpForLong) {
   }
 }
 
-// DAYDIR while another run (another machine's, whose lock file keeps
-// changing) holds the log's turn for longer than a run waits: after the
-// wait (a minute, here on a clock twenty times as fast) the failure is
-// reported and logged with its number, and nothing is made; the other
-// run's lock file is left alone.
+// DAYDIR while another run (another machine's, whose lock keeps changing) holds
+// the log's turn for longer than a run waits: after the wait (a minute, here on
+// a clock twenty times as fast) the failure is reported and logged with its
+// number, and nothing is made; the other run's lock is left alone.
 TEST_F(RunsAtOnce, DaydirReportsALogWhoseTurnCannotBeHad) {
   fs::create_directories(work());
   std::string clock;
@@ -322,8 +322,9 @@ TEST_F(RunsAtOnce, DaydirReportsALogWhoseTurnCannotBeHad) {
   const std::string script =
       "cd " + e2e::quoted(work().string()) +
       " || exit 1\n"
+      "mkdir DAYDIR.LCK\n"
       "( i=0; while [ $i -lt 1200 ]; do i=$((i+1));"
-      " printf 'TURN L another-machine 7 7 %s\\r\\n' $i >DAYDIR.LCK;"
+      " printf 'TURN L another-machine 7 7 %s\\r\\n' $i >DAYDIR.LCK/HOLDER;"
       " sleep 0.02; done ) &\n"
       "sleep 0.2\n" +
       clock + e2e::quoted(e2e::program("daydir")) +

@@ -130,17 +130,17 @@ TEST_F(RunFlowTest, TheCopyIsMadeAndUsedOnlyWhileTheTurnIsHeld) {
 }
 
 // Another run holds the turn for longer than this run waits: the report of
-// a lock violation, nothing copied or written, the other run's lock file
+// a lock violation, nothing copied or written, the other run's lock folder
 // left alone.
 TEST_F(RunFlowTest, ATurnThatCannotBeHadIsReportedAndNothingIsDone) {
   host_.add_file("C:\\WORK\\LOGIN.BAT", "old\r\n");
-  host_.add_file("C:\\WORK\\~TXTSWAP.LCK", "theirs");
+  host_.add_directory("C:\\WORK\\~TXTSWAP.LCK");
   EXPECT_EQ(run("LOGIN.BAT OLD NEW"),
             "Permission Denied - Check Read-Only Attribute or NTFS "
             "Permissions\r\nError 70:   0\r\n");
   EXPECT_TRUE(host_.runs().empty());
   EXPECT_EQ(host_.file("C:\\WORK\\LOGIN.BAT"), "old\r\n");
-  EXPECT_EQ(host_.file("C:\\WORK\\~TXTSWAP.LCK"), "theirs");
+  EXPECT_TRUE(host_.has_directory("C:\\WORK\\~TXTSWAP.LCK"));
 }
 
 TEST_F(RunFlowTest, WildcardsReachTheCopyCommand) {

@@ -11,7 +11,7 @@ namespace txtswap {
 // The copy of the target, always in the current directory, whatever
 // directory the target lies in.
 inline constexpr const char* kCopyName = "~txtswap.tmp";
-// The lock file of the turn on the copy and the target, made beside each
+// The lock folder of the turn on the copy and the target, made beside each
 // while a run copies and rewrites. Upper case, as every build makes it, so
 // that it is one file on every disk.
 inline constexpr const char* kTurnName = "~TXTSWAP.LCK";
