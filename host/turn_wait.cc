@@ -12,8 +12,8 @@ namespace {
 
 // The pause between two tries, spread so that runs started together do not
 // keep meeting.
-constexpr std::int64_t kShortestPause = 6;
-constexpr std::int64_t kPauseSpread = 30;
+constexpr std::int64_t kShortestPause = 15;
+constexpr std::int64_t kPauseSpread = 60;
 // Another run's lock is read at most this often: on a network disk a lock
 // that is being read cannot be removed by its holder for that moment.
 constexpr std::int64_t kReadEvery = 300;

@@ -25,17 +25,16 @@ constexpr DWORD kContentLimit = 256;
 
 constexpr std::wstring_view kHolderFile = L"\\HOLDER";
 
-// Runs a removal again for a while where it is refused for a moment (a
-// file another run reads just then, a folder not yet empty).
+// Removes an entry, again for a while where that is refused for a moment
+// (a file another run reads just then, a folder not yet empty). Whether it
+// went is asked of the file system: a deletion through some network
+// mounts reports success while the file stays for as long as it is open.
 template <class Removal>
-void removed_in_time(Removal removal) {
+void removed_in_time(const std::wstring& path, Removal removal) {
   constexpr int kTries = 400;
   for (int i = 0; i < kTries; ++i) {
-    if (removal() != 0) {
-      return;
-    }
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    (void)removal();
+    if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
       return;
     }
     ::Sleep(5);
@@ -49,9 +48,9 @@ constexpr std::wstring_view kBreakMark = L"\\BREAK";
 void remove_lock(const std::wstring& folder) {
   const std::wstring holder = folder + std::wstring(kHolderFile);
   const std::wstring mark = folder + std::wstring(kBreakMark);
-  removed_in_time([&] { return ::DeleteFileW(holder.c_str()); });
+  removed_in_time(holder, [&] { return ::DeleteFileW(holder.c_str()); });
   ::RemoveDirectoryW(mark.c_str());
-  removed_in_time([&] { return ::RemoveDirectoryW(folder.c_str()); });
+  removed_in_time(folder, [&] { return ::RemoveDirectoryW(folder.c_str()); });
 }
 
 struct HeldLock {
@@ -154,15 +153,20 @@ class WindowsLockFiles final : public LockFiles {
       return Made::kMade;
     }
     const DWORD error = ::GetLastError();
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-      return Made::kTaken;
+    // No lock can be made in this directory, by this run or any other:
+    // refused where nothing stands, a disk that is write-protected or full,
+    // a directory that is not there. Anything else (there already, being
+    // removed, a network disk failing for a moment) is tried again.
+    const bool no_room =
+        error == ERROR_WRITE_PROTECT || error == ERROR_DISK_FULL ||
+        error == ERROR_HANDLE_DISK_FULL || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY;
+    if (no_room ||
+        (error == ERROR_ACCESS_DENIED &&
+         ::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)) {
+      return Made::kNone;
     }
-    // Refused while it is there (a folder being removed): taken. Refused
-    // where nothing stands: no lock can be made in this directory.
-    if (::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      return Made::kTaken;
-    }
-    return Made::kNone;
+    return Made::kTaken;
   }
 
   std::optional<std::string> read(std::size_t i) override {
