@@ -33,6 +33,15 @@ const std::string kTaken =
     "specification\r\nor remove the existing directory.\r\n";
 const std::string kMissing = "The directory does not exist.\r\n";
 
+// The environment of runs under a clock of libfaketime: the sanitizer's
+// check of the order of libraries (which the preloaded clock upsets) off.
+std::string clock_environment() {
+  const char* asan = std::getenv("ASAN_OPTIONS");  // NOLINT
+  return "env -u COMSPEC ASAN_OPTIONS=" +
+         e2e::quoted(std::string(asan != nullptr ? asan : "") +
+                     ":verify_asan_link_order=0");
+}
+
 // One program run among those started at once: its words and what it left.
 struct Started {
   std::vector<std::string> words;  // program name, then its arguments
@@ -68,11 +77,7 @@ std::vector<Started> at_once(const fs::path& cwd, const fs::path& results,
               " 2>&1; echo $? >" + out + ".rc; } &\n";
   }
   script += "wait\n";
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string env = "env -u COMSPEC ASAN_OPTIONS=" +
-                          e2e::quoted(std::string(asan != nullptr ? asan : "") +
-                                      ":verify_asan_link_order=0");
-  EXPECT_TRUE(e2e::shell(env + " timeout -s KILL " +
+  EXPECT_TRUE(e2e::shell(clock_environment() + " timeout -s KILL " +
                          std::to_string(kSecondsForAll) + " bash -c " +
                          e2e::quoted(script)));
   std::vector<Started> done;
@@ -332,7 +337,8 @@ TEST_F(RunsAtOnce, DaydirReportsALogWhoseTurnCannotBeHad) {
       "kill $!\n"
       "wait\n";
   const double took =
-      seconds_for("timeout -s KILL 40 bash -c " + e2e::quoted(script));
+      seconds_for(clock_environment() + " timeout -s KILL 40 bash -c " +
+                  e2e::quoted(script));
   EXPECT_LT(took, 20);
   EXPECT_EQ(read_file(dir_.path() / "out.txt"),
             "DAYDIR FAILURE:  Error Code 70\r\n");

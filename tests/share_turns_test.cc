@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -50,7 +51,13 @@ std::vector<Ended> all_at_once(const std::vector<Place>& runs,
               ".rc; } &\n";
   }
   script += "wait\n";
-  EXPECT_TRUE(e2e::shell("env -u COMSPEC timeout -s KILL " +
+  // The sanitizer's check of the order of libraries, which the preloaded
+  // clock upsets, off.
+  const char* asan = std::getenv("ASAN_OPTIONS");  // NOLINT
+  const std::string env = "env -u COMSPEC ASAN_OPTIONS=" +
+                          e2e::quoted(std::string(asan != nullptr ? asan : "") +
+                                      ":verify_asan_link_order=0");
+  EXPECT_TRUE(e2e::shell(env + " timeout -s KILL " +
                          std::to_string(kSecondsForAll) + " bash -c " +
                          e2e::quoted(script)));
   std::vector<Ended> ended;
