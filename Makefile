@@ -36,18 +36,22 @@ windows: deps-windows
 
 # The Windows build tested under Wine (tests/wine/check_windows.sh): its
 # unit tests, the end-to-end suite against the .exe files, the same runs of
-# the Linux and the Windows build compared, the console in a terminal and
-# daydir.cmd from cmd.exe. The Wine prefix is made once, in
+# the Linux and the Windows build compared, batch files run by cmd.exe, the
+# console in a terminal, daydir.cmd from cmd.exe, and the installer (built
+# here as package-windows builds it) installed, used and removed in a Wine
+# prefix of its own. The Wine prefix of the other tests is made once, in
 # build-windows/wine-prefix.
-check-windows: deps-check deps-windows windows
+check-windows: deps-check deps-windows package-windows
 	cmake --preset release -DBUILD_TESTS=ON >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	bash tests/wine/check_windows.sh build build-windows
 
-# A zip for Windows in build-windows/: the three programs, daydir.cmd and
-# the manual pages as text.
+# A zip and an installer for Windows in build-windows/: the three programs,
+# daydir.cmd and the manual pages as text; the installer
+# (cmake/windows_msi.sh) puts them in Program Files and on the system PATH.
 package-windows: windows
 	cd build-windows && cpack -G ZIP
+	bash cmake/windows_msi.sh build-windows
 
 # Every test; the last line says what skipped and why ("skipped: none").
 check: check-release check-asan check-man
@@ -130,21 +134,21 @@ format:
 # clang-tidy with the checks in .clang-tidy over every tracked .cc file, on
 # the compile commands of a Debug build (TIDY_BUILD); any finding fails.
 TIDY_BUILD ?= build-debug
-# The Windows host's files (windows_*) and the launcher of the tests under
-# Wine are checked on the compile commands
-# of a Debug cross build, with the cross compiler's C++ headers.
+# The Windows host's files (windows_*) and the launcher and the file holder
+# of the tests under Wine are checked on the compile commands of a Debug
+# cross build, with the cross compiler's C++ headers.
 TIDY_WINDOWS_BUILD ?= build-windows-tidy
 MINGW_CXX = x86_64-w64-mingw32-g++-posix
 tidy: deps-tidy
 	cmake -S . -B $(TIDY_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTS=ON >/dev/null
-	git ls-files '*.cc' | grep -v -e '/windows_' -e '^tests/wine/tail_launch.cc$$' | xargs -P $(JOBS) -n 4 \
+	git ls-files '*.cc' | grep -v -e '/windows_' -e '^tests/wine/tail_launch.cc$$' -e '^tests/wine/hold_file.cc$$' | xargs -P $(JOBS) -n 4 \
 	  $(CLANG_TIDY) -p $(TIDY_BUILD) \
 	  --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option
 	cmake -S . -B $(TIDY_WINDOWS_BUILD) \
 	  --toolchain cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTS=ON >/dev/null
 	headers=/usr/lib/gcc/x86_64-w64-mingw32/$$($(MINGW_CXX) -dumpversion)/include/c++; \
-	git ls-files '*/windows_*.cc' tests/wine/tail_launch.cc | xargs -P $(JOBS) -n 4 \
+	git ls-files '*/windows_*.cc' tests/wine/tail_launch.cc tests/wine/hold_file.cc | xargs -P $(JOBS) -n 4 \
 	  $(CLANG_TIDY) -p $(TIDY_WINDOWS_BUILD) \
 	  --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option \
 	  --extra-arg=-isystem$$headers \

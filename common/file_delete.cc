@@ -1,6 +1,5 @@
 // Deleting files by name or wildcard pattern: every ordinary file that
-// matches is deleted in turn, none while a channel holds it open; and the
-// question whether a file is read-only, which no deletion removes.
+// matches is deleted in turn, none while a channel holds it open.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -84,13 +83,8 @@ void delete_files(const Text& name) {
   }
 }
 
-bool read_only_file(const Text& name) {
-  const auto found = the_host().attributes(full_file_name(name).name);
-  return found.ok() && !found.value.directory && found.value.read_only;
-}
-
 bool file_exists(const Text& name) {
-  const auto full = checked_file_name(name);
+  const auto full = full_file_name_if_valid(name);
   if (!full) {
     return false;
   }

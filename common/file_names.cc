@@ -2,6 +2,7 @@
 // a full name (drive, colon, path, 8.3 components in upper case), with "."
 // and ".." resolved and every name the rules refuse raising error 64.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,9 +25,6 @@ constexpr std::size_t kExtensionBytes = 3;
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-// A name refused by a quiet check (`checked_file_name`).
-struct Refused {};
-
 char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -35,13 +33,19 @@ char upper(char c) {
 // onwards, one component after the other.
 class NameBuilder {
  public:
-  NameBuilder(std::string start, std::size_t limit, bool quiet)
+  // `quiet`: a name the rules refuse is only noted (`refused`), not raised.
+  NameBuilder(std::string start, std::size_t limit, bool quiet = false)
       : full_(std::move(start)),
         limit_(limit),
         component_(full_.size()),
         quiet_(quiet) {}
 
+  [[nodiscard]] bool refused() const { return refused_; }
+
   void take(char typed) {
+    if (refused_) {
+      return;
+    }
     const char c = upper(typed);
     // Every byte counts against the bound as it is appended, also one that
     // a rule below takes out again.
@@ -80,7 +84,14 @@ class NameBuilder {
   }
 
  private:
-  void grow_check(std::size_t n) const {
+  void refuse() {
+    if (!quiet_) {
+      raise_error(64);
+    }
+    refused_ = true;
+  }
+
+  void grow_check(std::size_t n) {
     if (full_.size() + n > limit_) {
       refuse();
     }
@@ -129,6 +140,7 @@ class NameBuilder {
       const std::size_t separator = component_ - 1;
       if (separator <= kRootSeparator) {
         refuse();
+        return;
       }
       std::size_t previous = separator - 1;
       while (previous > kRootSeparator && !is_separator(full_[previous])) {
@@ -142,13 +154,6 @@ class NameBuilder {
 
   static constexpr std::size_t kRootSeparator = 2;  // "C:\"
 
-  [[noreturn]] void refuse() const {
-    if (quiet_) {
-      throw Refused{};
-    }
-    raise_error(64);
-  }
-
   std::string full_;
   std::size_t limit_;
   std::size_t component_;  // where the current component begins
@@ -158,6 +163,7 @@ class NameBuilder {
   std::size_t extension_bytes_ = 0;
   bool wildcard_ = false;
   bool quiet_;
+  bool refused_ = false;
 };
 
 }  // namespace
@@ -166,9 +172,8 @@ bool refused_in_name(char c) { return host::refused_name_byte(c); }
 
 namespace {
 
-// The full name; a refusal raises its error, or, when quiet, is thrown as
-// `Refused`.
-FullName full_name_of(const Text& name, bool quiet) {
+// `full_file_name`, or with `quiet` nothing where it would raise.
+std::optional<FullName> complete_name(const Text& name, bool quiet) {
   const std::string_view typed = name.view();
   char drive = 0;
   std::string_view rest = typed;
@@ -184,7 +189,7 @@ FullName full_name_of(const Text& name, bool quiet) {
     const auto dir = the_host().current_directory(drive);
     if (!dir.ok()) {
       if (quiet) {
-        throw Refused{};
+        return std::nullopt;
       }
       raise_error(68);
     }
@@ -201,19 +206,21 @@ FullName full_name_of(const Text& name, bool quiet) {
   for (const char c : rest) {
     builder.take(c);
   }
-  return builder.finish();
+  FullName full = builder.finish();
+  if (builder.refused()) {
+    return std::nullopt;
+  }
+  return full;
 }
 
 }  // namespace
 
-FullName full_file_name(const Text& name) { return full_name_of(name, false); }
+FullName full_file_name(const Text& name) {
+  return *complete_name(name, false);
+}
 
-std::optional<FullName> checked_file_name(const Text& name) {
-  try {
-    return full_name_of(name, true);
-  } catch (const Refused&) {
-    return std::nullopt;
-  }
+std::optional<FullName> full_file_name_if_valid(const Text& name) {
+  return complete_name(name, true);
 }
 
 }  // namespace common

@@ -101,9 +101,8 @@ struct FullName {
 // case, "." and ".." resolved, 8.3 fields enforced. Error 64 for a name the
 // rules refuse, 68 when the drive's current directory cannot be read.
 FullName full_file_name(const Text& name);
-// The same check without a word: the full name, or nothing where
-// `full_file_name` would raise its error.
-std::optional<FullName> checked_file_name(const Text& name);
+// The same without raising: nothing where it would raise 64 or 68.
+std::optional<FullName> full_file_name_if_valid(const Text& name);
 
 // True for a byte that no file name may hold: a control byte, a double
 // quote, or one of + , : ; < = > [ ] | (a colon is taken only after a
@@ -147,10 +146,6 @@ void close_all();
 // failure is kept for the channel's next write-out or close.
 void flush_gathered();
 void delete_files(const Text& name);
-// True when a file of that name exists and is read-only, so that it can be
-// neither deleted nor replaced; false for a name that finds nothing or a
-// directory. Error 64 or 68 as `full_file_name` raises them.
-bool read_only_file(const Text& name);
 // True when a file (not a directory) of that name exists; false also for a
 // name that `full_file_name` would refuse.
 bool file_exists(const Text& name);

@@ -1,7 +1,6 @@
 // The memory reserve and the handler of failed allocations.
 #include "common/memory_guard.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -17,11 +16,14 @@ namespace common {
 
 namespace {
 
+// Room for the whole of a run: the blocks of two channels, a full text
+// store and what the host and the console hold. It is taken before the
+// program starts and given back to the heap at once, where it stays for
+// the run, so that a run that starts has the memory to finish.
+constexpr std::size_t kWorkingRoom = std::size_t{768} * 1024;
 // Room for the handler, the report and the terminal after memory has run
-// out, the largest that can be had. It is address space only: its pages are
-// never touched.
-constexpr std::array<std::size_t, 3> kReserveBytes = {
-    std::size_t{256} * 1024, std::size_t{64} * 1024, std::size_t{16} * 1024};
+// out all the same. It is address space only: its pages are never touched.
+constexpr std::size_t kReserveBytes = std::size_t{256} * 1024;
 
 #if defined(__GLIBC__)
 constexpr int kHeapBlocksUpTo = 1 << 20;
@@ -52,16 +54,20 @@ MemoryGuard::MemoryGuard() {
   ::mallopt(M_MMAP_THRESHOLD, kHeapBlocksUpTo);
   ::mallopt(M_TRIM_THRESHOLD, 4 * kHeapBlocksUpTo);
 #endif
+  // Both are taken without operator new: with this little memory there
+  // may be no room to throw even its exception. The working room is taken
+  // first, so that the reserve lies above it and keeps the heap from
+  // giving it back to the system.
+  const std::unique_ptr<void, GiveBack> room(
+      std::malloc(kWorkingRoom));  // NOLINT(*-no-malloc)
+  if (!room) {
+    return;
+  }
   MemoryState& m = memory_state();
-  for (const std::size_t bytes : kReserveBytes) {
-    // Taken without operator new: with this little memory there may be no
-    // room to throw even its exception.
-    m.reserve.reset(std::malloc(bytes));  // NOLINT(*-no-malloc)
-    if (m.reserve) {
-      m.before = std::set_new_handler(&out_of_memory);
-      held_ = true;
-      return;
-    }
+  m.reserve.reset(std::malloc(kReserveBytes));  // NOLINT(*-no-malloc)
+  if (m.reserve) {
+    m.before = std::set_new_handler(&out_of_memory);
+    held_ = true;
   }
 }
 
@@ -83,8 +89,9 @@ void out_of_memory() {
   }
   if (!had_reserve || rt.errors.reporting || rt.errors.ending) {
     // Nothing is left to report with, or the report or the end is already
-    // under way.
-    rt.host->end_now();
+    // under way: the start-up report's words, from no memory at all, say
+    // why the program ends.
+    rt.host->end_now(kOutOfMemoryWords);
   }
   raise_error(rt.errors.handler == nullptr ? kOutOfMemoryAtStart : 7);
 }

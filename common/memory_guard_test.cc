@@ -1,6 +1,6 @@
 // A failed allocation in a program on the in-memory host: error 7 through
 // the program's handler, the start-up report before there is one, and the
-// end at once when the report itself runs out.
+// end at once, with that report's words, when the report itself runs out.
 #include "common/memory_guard.h"
 
 #include <gtest/gtest.h>
@@ -59,10 +59,11 @@ TEST_F(OutOfMemory, BeforeTheTrapIsTheStartUpReport) {
 }
 
 // The reserve went to the first failure: the second, inside the handler,
-// ends the program at once (status 0, the host left as it ends at once).
-TEST_F(OutOfMemory, AgainInsideTheHandlerEndsAtOnce) {
+// ends the program at once (status 0, the host left as it ends at once),
+// with the start-up report's words rather than none.
+TEST_F(OutOfMemory, AgainInsideTheHandlerEndsAtOnceSayingWhy) {
   fail_again_in_handler = true;
-  EXPECT_EQ(run(&fails_after_the_trap), "");
+  EXPECT_EQ(run(&fails_after_the_trap), "\r\nOut of memory\r\n");
   EXPECT_EQ(host_.ended_now(), 1);
   EXPECT_EQ(host_.finished(), 0);
 }

@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/errors.h"
 #include "common/memory_guard.h"
+#include "host/real_host.h"
 
 namespace common {
 
@@ -62,6 +63,8 @@ int run_program(HostMaker make_host, int argc, char** argv,
                 const ProgramInfo& program, void (*main_routine)()) {
   const MemoryGuard guard;
   if (!guard.held()) {
+    // Too little memory for the run: the start-up refusal, from no memory.
+    host::write_stdout_at_once(kOutOfMemoryWords);
     return 0;
   }
   std::unique_ptr<host::Host> host;
@@ -72,6 +75,12 @@ int run_program(HostMaker make_host, int argc, char** argv,
     // report the start-up refusal and leave the machine as it was.
     try {
       host = make_host(argc, argv);
+    } catch (...) {
+      // Not even that: the report from no memory.
+      host::write_stdout_at_once(kOutOfMemoryWords);
+      return 0;
+    }
+    try {
       start_runtime(*host, program);
       fatal_report(kOutOfMemoryAtStart);
     } catch (...) {  // NOLINT(bugprone-empty-catch)

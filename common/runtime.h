@@ -72,10 +72,11 @@ int run_program(host::Host& host, const ProgramInfo& program,
 // How a program makes its real host from its arguments.
 using HostMaker = std::unique_ptr<host::Host> (*)(int argc, char** argv);
 
-// A program's whole run on its real host: a memory reserve taken first
-// (see memory_guard.h), the host made, the main routine run. Too little
-// memory to make the host is the start-up report "Out of memory"; too
-// little even for the reserve ends at once. Always returns 0.
+// A program's whole run on its real host: the room for the run and a
+// memory reserve taken first (see memory_guard.h), the host made, the main
+// routine run. Too little memory for the room, the reserve or the host is
+// the start-up report "Out of memory", written without memory when need
+// be. Always returns 0.
 int run_program(HostMaker make_host, int argc, char** argv,
                 const ProgramInfo& program, void (*main_routine)());
 

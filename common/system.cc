@@ -58,6 +58,11 @@ void directory_call(DirectoryCall call, const Text& name) {
   if (is_device_failure(fault)) {
     raise_device_error(fault);
   }
+  if (fault.code == host::kDirectoryFull) {
+    // No room left for the new directory (no blocks or no entries): the
+    // disk is full, which is no missing path.
+    raise_error(61);
+  }
   raise_error(fault.code == host::kAccessDenied ? 75 : 76);
 }
 
@@ -165,7 +170,7 @@ std::unique_ptr<host::Turn> take_turn(const char* lock_name,
                                       std::initializer_list<Text> names) {
   std::vector<std::string> beside;
   for (const Text& name : names) {
-    if (const auto full = checked_file_name(name); full && !full->wildcard) {
+    if (const auto full = full_file_name_if_valid(name); full && !full->wildcard) {
       beside.push_back(full->name);
     }
   }
@@ -185,6 +190,34 @@ Text command_file_name(const Text& name) {
     raise_error(64);
   }
   return Text(*written);
+}
+
+void check_copy_source(const Text& name, const Text& command) {
+  const std::string_view typed = name.view();
+  if (command.size() > static_cast<std::size_t>(kCommandLimit)) {
+    return;
+  }
+  if (typed.size() >= 2 && typed[1] == ':' &&
+      (typed.size() == 2 || (typed[2] != '\\' && typed[2] != '/')) &&
+      !the_host().current_directory(typed[0]).ok()) {
+    return;
+  }
+  const FullName full = full_file_name(name);
+  if (full.wildcard) {
+    return;
+  }
+  const host::Fault refused = the_host().copy_source_fault(full.name);
+  if (refused.code == host::kFileNotFound) {
+    raise_error(53);
+  }
+  if (refused.code == host::kSharingViolation ||
+      refused.code == host::kLockViolation) {
+    raise_error(70);
+  }
+}
+
+void make_copy_ordinary(const Text& name) {
+  (void)the_host().make_ordinary(full_file_name(name).name);
 }
 
 void run_command(const Text& command) {

@@ -26,6 +26,17 @@ void run_command(const Text& command);
 // interpreter reads it as that one name (quoted, where its bytes would be
 // the interpreter's syntax); 64 when the interpreter cannot be given it.
 Text command_file_name(const Text& name);
+// Before the interpreter is given a file to copy with `command`: the name
+// checked as every open checks it (64; a wildcard passes), then 53 for a
+// device that is never read and 70 for a file that another program holds
+// without letting it be read, before anything is started. A command too
+// long to run is left to `run_command` (5), and a name on a drive whose
+// current directory cannot be read to the copy, which fails quietly.
+void check_copy_source(const Text& name, const Text& command);
+// After the interpreter made a copy: the copy gets ordinary attributes
+// whatever its source had (read-only, hidden, system), so that it is read,
+// replaced and deleted as any file. Nothing happens where there is none.
+void make_copy_ordinary(const Text& name);
 
 // The turn `lock_name` beside each of the named files (a lock folder of
 // that name in each one's directory), for work on them that other runs, on this

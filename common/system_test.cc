@@ -137,7 +137,7 @@ TEST_F(SystemTest, HostFailuresOfDirectoryOperationsAreMapped) {
       {Fault::Code(host::kAccessDenied), 75},
       {Fault::Code(host::kPathNotFound), 76},
       {Fault::Code(host::kFileNotFound), 76},
-      {Fault::Code(host::kDirectoryFull), 76},
+      {Fault::Code(host::kDirectoryFull), 61},  // no room on the disk
       {Fault::Code(host::kCurrentDirectory), 76},
       {Fault::Crit(Critical::kNotReady), 71},
       {Fault::Crit(Critical::kWriteProtected), 70},

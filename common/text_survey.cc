@@ -32,28 +32,19 @@ class Surveyor {
                                   p != start && p[-1] == kLineFeed};
         const std::size_t plain = plain_lines(p, end, longest_allowed_, stops);
         if (plain > 0) {
-          at_line_start_ = true;
+          after_line_end_ = true;
           p += plain;
           if (p == end) {
             break;
           }
         }
       }
-      if (after_ctrl_z_) {
-        if (*p != kCtrlZ && *p != kNul) {
-          result_.foreign_bytes = true;
-          return false;
-        }
-        ++p;
-        continue;
+      if ((after_ctrl_z_ || padding_) && !kLineByte[*p]) {
+        // Text after the end of the text, or after padding begun.
+        result_.foreign_bytes = true;
+        return false;
       }
-      if (padding_) {
-        if (*p == kCtrlZ) {
-          after_ctrl_z_ = true;
-        } else if (*p != kNul) {
-          result_.foreign_bytes = true;
-          return false;
-        }
+      if (after_ctrl_z_) {
         ++p;
         continue;
       }
@@ -63,7 +54,7 @@ class Surveyor {
         // step: as `line_byte` takes the two bytes one after the other.
         end_line();
         line_end_lf_ = false;
-        at_line_start_ = true;
+        after_line_end_ = true;
         p += 2;
         continue;
       }
@@ -72,7 +63,7 @@ class Surveyor {
         line_ += static_cast<std::size_t>(special - p);
         after_line_feed_ = false;
         line_end_lf_ = false;
-        at_line_start_ = false;
+        after_line_end_ = false;
         p = special;
         continue;
       }
@@ -110,13 +101,14 @@ class Surveyor {
         after_ctrl_z_ = true;
         return true;
       case kNul:
-        // Only a run of NULs from a line's start after a line end to the
-        // end of the text is padding.
-        if (!at_line_start_) {
+        // A NUL is padding only where no byte of text has come since the
+        // last line's end; from there on nothing but padding may follow.
+        if (!after_line_end_) {
           result_.foreign_bytes = true;
           return false;
         }
         padding_ = true;
+        after_line_feed_ = false;  // dropped: a CR after it ends the line
         return true;
       case kLineFeed:
         if (lf_of_line_end) {
@@ -124,7 +116,6 @@ class Surveyor {
         }
         ++line_;
         after_line_feed_ = true;
-        at_line_start_ = false;
         return true;
       default:  // carriage return
         if (after_line_feed_) {
@@ -134,7 +125,7 @@ class Surveyor {
         }
         end_line();
         line_end_lf_ = true;
-        at_line_start_ = true;
+        after_line_end_ = true;
         return true;
     }
   }
@@ -144,9 +135,11 @@ class Surveyor {
   std::size_t line_ = 0;          // bytes of the line so far
   bool after_line_feed_ = false;  // the last byte of the line was a 10
   bool line_end_lf_ = false;      // a 10 here would end the line end
-  bool at_line_start_ = false;    // right after a line end
-  bool padding_ = false;          // in the NULs after the last line end
-  bool after_ctrl_z_ = false;     // past the end of the text
+  // A line has ended since the last byte of text (only NUL, CR and LF
+  // came after it).
+  bool after_line_end_ = false;
+  bool padding_ = false;       // in the padding after the last line's end
+  bool after_ctrl_z_ = false;  // past the end of the text
 };
 
 }  // namespace

@@ -12,11 +12,12 @@ struct TextSurvey {
   // A line, as `read_line` delivers it (no line end), longer than the
   // bytes allowed.
   bool longer_line = false;
-  // A NUL byte inside the text, or a byte other than Ctrl-Z and NUL after
-  // the first Ctrl-Z: reading the file as text would lose those bytes.
-  // NUL bytes from right after the last line end to the end of the text,
-  // and Ctrl-Z or NUL bytes after the first Ctrl-Z, are the padding old
-  // editors left behind and count as text.
+  // A NUL byte inside the text, or a byte other than NUL, Ctrl-Z, CR and
+  // LF after the first Ctrl-Z: reading the file as text would lose those
+  // bytes. The padding old editors and tools left after the last line (any
+  // run of NUL, Ctrl-Z, CR and LF bytes after the last line's end, or
+  // after the first Ctrl-Z) counts as text: reading drops its NULs, shapes
+  // lines of its CR and LF bytes until a Ctrl-Z, and ends at that Ctrl-Z.
   bool foreign_bytes = false;
 };
 

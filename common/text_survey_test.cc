@@ -50,14 +50,28 @@ TEST_F(TextSurveyTest, LongestLineAndForeignBytes) {
       {std::string("A\r\n\0\0", 5), 1, false},
       {std::string("A\r\0\0\x1a\0\x1a", 7), 1, false},
       {"ABCDEF\x1a", 6, false},
+      // Padding after the last line's end or after a Ctrl-Z: any run of
+      // NUL, Ctrl-Z, CR and LF; its CR and LF bytes shape lines until a
+      // Ctrl-Z.
+      {"A\x1a\r\n", 1, false},
+      {std::string("A\r\n\0\r\n", 6), 1, false},
+      {std::string("AB\r\n\n\n\0\r\x1a\0\n\r", 12), 2, false},
+      {std::string("AB\r\n\n\n\r\0", 8), 3, false},
+      {std::string("A\r\0\0\n\0\x1a\x1a\r\n\0", 11), 1, false},
       {std::string("A\0B\r\n", 5), 0, true},
       {std::string("\0", 1), 0, true},
+      {std::string("A\0", 2), 0, true},
       {std::string("A\r\n\0B", 5), 0, true},
-      {std::string("A\r\n\0\r\n", 6), 0, true},
+      {std::string("A\r\n\0\r\nB\r\n", 9), 0, true},
+      {std::string("A\n\0", 3), 0, true},
+      {std::string("\xff\xfe"
+                   "A\0\r\0\n\0",
+                   8),
+       0, true},  // UTF-16 of one line
       {"A\x1a"
        "B",
        0, true},
-      {"A\x1a\r\n", 0, true},
+      {"A\x1a\r\n\tB", 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));

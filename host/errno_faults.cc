@@ -61,6 +61,13 @@ Fault fault_from_errno(int err, Missing missing, bool on_device) {
   }
 }
 
+Fault directory_change_refused(int err) {
+  if (err == EACCES || err == EPERM) {
+    return Fault::Crit(Critical::kWriteProtected);
+  }
+  return fault_from_errno(err, Missing::kPath);
+}
+
 bool refused_at_once(int err) {
   switch (err) {
     case EBADF:

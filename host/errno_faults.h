@@ -21,6 +21,14 @@ enum class Missing : std::uint8_t { kFile, kPath };
 Fault fault_from_errno(int err, Missing missing = Missing::kFile,
                        bool on_device = false);
 
+// The refusal of a make or removal of a directory. A folder the user may
+// not change (EACCES, EPERM: its owner's, a read-only share) is to a DOS
+// program a disk it may not write, the critical error write-protected, as
+// a read-only mount is: never the access denied that DOS gives for a name
+// that is taken or a directory that is not empty. The rest as
+// `fault_from_errno` with a missing path.
+Fault directory_change_refused(int err);
+
 // True when a call that failed with err refused before doing anything (a
 // bad handle or argument, no permission, a read-only or full file system);
 // false when the step may have been carried out all the same: the medium

@@ -41,6 +41,29 @@ TEST(FaultFromErrno, MapsEachRefusal) {
   }
 }
 
+// A folder the user may not change is a disk that may not be written;
+// a taken name or a directory that is not empty stays access denied.
+TEST(FaultFromErrno, DirectoryChangesRefusedForWantOfPermission) {
+  const struct {
+    int err;
+    std::uint16_t code;
+    Critical critical;
+  } cases[] = {
+      {EACCES, 0, Critical::kWriteProtected},
+      {EPERM, 0, Critical::kWriteProtected},
+      {EROFS, 0, Critical::kWriteProtected},
+      {EEXIST, kAccessDenied, Critical::kNone},
+      {ENOTEMPTY, kAccessDenied, Critical::kNone},
+      {ENOENT, kPathNotFound, Critical::kNone},
+      {ENOSPC, kDirectoryFull, Critical::kNone},
+  };
+  for (const auto& c : cases) {
+    const Fault f = directory_change_refused(c.err);
+    EXPECT_EQ(f.code, c.code) << "errno " << c.err;
+    EXPECT_EQ(f.critical, c.critical) << "errno " << c.err;
+  }
+}
+
 TEST(FaultFromErrno, CriticalErrorsKnowTheyHitADevice) {
   EXPECT_TRUE(fault_from_errno(EIO, Missing::kFile, true).on_device);
   EXPECT_FALSE(fault_from_errno(EIO, Missing::kFile, false).on_device);

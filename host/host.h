@@ -82,6 +82,10 @@ enum class Whence : std::uint8_t { kStart, kCurrent, kEnd };
 struct Attributes {
   bool directory = false;
   bool read_only = false;
+  // Not DOS's: the file belongs to another user of a system that has them;
+  // it is no ordinary file (a device, a pipe, a socket).
+  bool others = false;
+  bool special = false;
 };
 
 struct DateTime {
@@ -185,6 +189,12 @@ class Host {
   // none, 3 when a directory on the way is missing. The NUL device is a
   // file.
   virtual Result<Attributes> attributes(std::string_view path) = 0;
+  // True when two full names find one and the same file (through a link,
+  // under another name); false also when either finds nothing. A host that
+  // cannot tell compares the names.
+  virtual bool same_file(std::string_view a, std::string_view b) {
+    return a == b;
+  }
 
   // ---- Files replaced as a whole (the command interpreter's COPY).
   // Starts the file that is to replace `path` (or to be made under its DOS
@@ -208,6 +218,25 @@ class Host {
   // complete new file. On a refusal the new file is thrown away and the old
   // one is left as it was.
   virtual Fault commit_replacement(Handle h) = 0;
+
+  // ---- A file rewritten from a whole copy of its old text (TXTSWAP).
+  // From now until `end_rewrite`, the file open on `target` is rewritten
+  // from the old text in the file open on `copy`, and the file `mark` (a
+  // DOS full name) beside the copy says so. If the program ends before
+  // `end_rewrite` (its end, `end_now`, or a signal or console event that
+  // ends it), the old text is first put back: written over the target from
+  // its start and the target cut where it ends; then the mark is deleted.
+  // Where that fails, target, copy and mark are left as they are. Either
+  // handle may be closed meanwhile. False when this host cannot put the
+  // text back (the mark alone then tells a later run); a host without this
+  // part never can.
+  virtual bool begin_rewrite(Handle /*copy*/, Handle /*target*/,
+                             std::string_view /*mark*/) {
+    return false;
+  }
+  // The target holds the whole new text: nothing is to be put back, and
+  // the mark is deleted (a signal meanwhile ends the program only after).
+  virtual void end_rewrite() {}
 
   // ---- Drives and directories.
   virtual char current_drive() = 0;
@@ -252,6 +281,17 @@ class Host {
   // at all.
   virtual std::optional<std::string> command_line_name(
       std::string_view name) = 0;
+  // Why the command interpreter is not to be given this file to copy,
+  // asked before it is started: nothing when it may (also for a name that
+  // finds nothing, whose copy then fails quietly); 2 for a device that is
+  // never read (every device but NUL, where the system's device names are
+  // devices), whose copy would wait on a keyboard or a port; 32 or 33 for
+  // a file that another program holds without letting it be read.
+  virtual Fault copy_source_fault(std::string_view path) = 0;
+  // Gives a file ordinary attributes: neither read-only, hidden nor system
+  // (DOS's call that sets a file's attributes, with none). 2 when the name
+  // finds no file.
+  virtual Fault make_ordinary(std::string_view path) = 0;
 
   // ---- Console.
   virtual Screen& screen() = 0;
@@ -278,10 +318,10 @@ class Host {
   // sane, a lasting change of directory handed on.
   virtual void finish() = 0;
   // Ends the program at once with status 0, taking no memory: what is held
-  // for standard output written out and the terminal left sane (nothing
-  // else of `finish`). For a program that has run out of memory even for
-  // its report.
-  [[noreturn]] virtual void end_now() = 0;
+  // for standard output written out, the terminal left sane (nothing else
+  // of `finish`), and then `last_words` written to standard output as they
+  // are. For a program that has run out of memory even for its report.
+  [[noreturn]] virtual void end_now(std::string_view last_words) = 0;
 };
 
 }  // namespace host

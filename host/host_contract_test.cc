@@ -424,6 +424,34 @@ TEST_P(HostContract, AttributesTellFilesFromDirectories) {
   }
 }
 
+TEST_P(HostContract, MakeOrdinaryLetsAReadOnlyFileBeWrittenAndDeleted) {
+  world().plant_file("RO.TXT", "x");
+  world().make_read_only("RO.TXT");
+  world().plant_file("A.TXT", "");
+  world().plant_directory("SUB");
+  const struct {
+    std::string name;
+    std::string fault;
+  } cases[] = {
+      {full("RO.TXT"), "ok"},
+      {full("A.TXT"), "ok"},
+      {full("NUL"), "ok"},
+      {full("SUB"), code(kFileNotFound)},
+      {full("B.TXT"), code(kFileNotFound)},
+      {full("NODIR\\A.TXT"), code(kPathNotFound)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shown(host().make_ordinary(c.name)), c.fault) << c.name;
+  }
+  EXPECT_FALSE(host().attributes(full("RO.TXT")).value.read_only);
+  EXPECT_EQ(shown(host().delete_file(full("RO.TXT"))), kOk);
+  // Files that nothing holds may be given to the interpreter, also one that
+  // is not there.
+  for (const char* name : {"A.TXT", "B.TXT", "NUL"}) {
+    EXPECT_EQ(shown(host().copy_source_fault(full(name))), kOk) << name;
+  }
+}
+
 TEST_P(HostContract, AppendedWritesLandAtTheEndWhereverTheHandleStood) {
   world().plant_file("LOG.TXT", "one\r\n");
   const auto h = host().open_or_create_file(full("LOG.TXT"));

@@ -8,7 +8,11 @@
 // during the run wait unseen as in the PC's keyboard buffer; while a key or
 // the answer is awaited, the terminal is raw as well. Both are set only in
 // the terminal's foreground, taken from the mode the terminal had then, and
-// put back on every way out.
+// put back on every way out. The raw mode keeps the terminal's own
+// translation of input (a carriage return read as a line feed): the
+// terminal applies it as bytes come in, so keys typed ahead in one burst
+// with the key taken (a paste) wait for the shell as the shell's mode would
+// have them, Enter as the line end it reads, never a bare carriage return.
 #include "host/keyboard.h"
 
 #include <poll.h>
@@ -56,6 +60,14 @@ int milliseconds_left(Clock::time_point deadline) {
 
 void pause_milliseconds(int ms) { ::poll(nullptr, 0, ms); }
 
+// True when bytes can be handed back to the terminal's input. Asked with
+// no byte at all: where the system allows it, the call fails only when it
+// comes to read the byte; where it does not (switched off for all but the
+// superuser, or not the program's controlling terminal), it fails before.
+bool keys_can_go_back(int fd) {
+  return ::ioctl(fd, TIOCSTI, nullptr) != 0 && errno == EFAULT;
+}
+
 bool same_mode(const termios& a, const termios& b) {
   return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag &&
          a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
@@ -80,6 +92,9 @@ struct Keyboard::State {
   bool answer_due = false;
   Clock::time_point asked_at;
   bool hung_up = false;  // the terminal is gone: no key will come
+  // The terminal's mode turns Enter's carriage return into a line feed as
+  // it comes in: a line feed read is Enter.
+  bool enter_as_line_feed = false;
 
   void update();
   [[nodiscard]] int read_byte(int timeout_ms) const;
@@ -116,14 +131,18 @@ void Keyboard::State::update() {
     }
     return;
   }
-  if (!applied && ::tcgetattr(fd, &saved) != 0) {
-    return;
+  if (!applied) {
+    if (::tcgetattr(fd, &saved) != 0) {
+      return;
+    }
+    enter_as_line_feed =
+        (saved.c_iflag & ICRNL) != 0 && (saved.c_iflag & IGNCR) == 0;
   }
   termios mode = saved;
   mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
   if (reading) {
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | IEXTEN);
-    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+    mode.c_iflag &= ~static_cast<tcflag_t>(IXON);
     mode.c_cc[VMIN] = 0;
     mode.c_cc[VTIME] = 0;
   }
@@ -152,7 +171,7 @@ int Keyboard::State::read_byte(int timeout_ms) const {
   unsigned char byte = 0;
   const ssize_t n = (p.revents & POLLIN) != 0 ? ::read(fd, &byte, 1) : -1;
   if (n == 1) {
-    return byte;
+    return byte == '\n' && enter_as_line_feed ? '\r' : byte;
   }
   if (n < 0 && errno == EINTR) {
     return kInterrupted;
@@ -303,7 +322,10 @@ void Keyboard::hush() {
 
 std::optional<Position> Keyboard::ask_cursor(int out_fd) {
   State& s = *state_;
-  if (!terminal_signals::in_foreground(s.fd)) {
+  // Keys typed before the answer comes are read with it: where they cannot
+  // be handed back, the question is not asked, so that they stay the
+  // shell's.
+  if (!terminal_signals::in_foreground(s.fd) || !keys_can_go_back(s.fd)) {
     return std::nullopt;
   }
   s.reading = true;

@@ -30,9 +30,10 @@ class Keyboard {
   void hush();
   // Asks the terminal where its cursor is: row and column as the terminal
   // counts them. Nothing when a key is already waiting (its answer would
-  // come behind keys that are the shell's), in the background, or when no
-  // answer comes within the wait; a late answer is still taken from the
-  // input when it comes.
+  // come behind keys that are the shell's), when keys read with the answer
+  // could not be handed back to the terminal's input (the system forbids
+  // it), in the background, or when no answer comes within the wait; a
+  // late answer is still taken from the input when it comes.
   std::optional<Position> ask_cursor(int out_fd);
 
   // A key if one is waiting, else nothing after a pause of at most 50 ms.

@@ -27,15 +27,18 @@
 #include <utility>
 #include <vector>
 
+#include "host/cp437.h"
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
 #include "host/errno_faults.h"
+#include "host/file_cut.h"
 #include "host/keyboard.h"
 #include "host/linux_turns.h"
 #include "host/null_parts.h"
 #include "host/posix_write.h"
 #include "host/real_host.h"
 #include "host/replacement_file.h"
+#include "host/rewrite_guard.h"
 #include "host/terminal.h"
 #include "host/terminal_codes.h"
 #include "host/terminal_signals.h"
@@ -90,24 +93,6 @@ bool read_only(const struct stat& st, const std::string& path) {
          errno == EACCES;
 }
 
-// Cuts or lengthens a file to `size`: 0, or the errno of the failure. A
-// failure that may not have been a refusal is checked against the file's
-// size, and a file that has the size asked for was cut: through some
-// network shares a write-only handle has every cut reported as failed
-// (EIO) although the file was cut, and taking that at its word would leave
-// a rewrite half done.
-int cut_file(int fd, off_t size) {
-  if (::ftruncate(fd, size) == 0) {
-    return 0;
-  }
-  const int err = errno;
-  struct stat st {};
-  if (!refused_at_once(err) && ::fstat(fd, &st) == 0 && st.st_size == size) {
-    return 0;
-  }
-  return err;
-}
-
 // Entries that are not opened as files, refused as access denied: a
 // directory; a pipe or socket, whose open and reads wait for another
 // program; a block device. A character device may be written, as DOS
@@ -151,18 +136,19 @@ Result<std::string> program_file(std::string_view path,
   return {{}, t.fault};
 }
 
-// The signals this host ever catches (terminal_signals, replacement_file).
+// The signals this host ever catches (terminal_signals, replacement_file,
+// rewrite_guard).
 // A started program must not run this program's handlers between its start
 // and its exec; the exec itself sets caught signals back to the default.
-constexpr std::array<int, 6> kCaughtSignals = {SIGINT,  SIGTERM, SIGHUP,
-                                               SIGQUIT, SIGTSTP, SIGCONT};
+constexpr std::array<int, 7> kCaughtSignals = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 
 // Starts a program as a child that shares this process's memory until its
 // exec (this process waits that long), so nothing is copied, and with this
-// process's handles, environment and signal mask. SIGPIPE, which the host
-// ignores, is the default again in the child; every signal stays blocked
-// until the child has set each caught one back to the default, so no
-// handler of this program runs in it. The child's pid, or -1; error is the
+// process's handles, environment and signal mask. SIGPIPE and SIGXFSZ,
+// which the host ignores, are the default again in the child; every signal
+// stays blocked until the child has set each caught one back to the default, so
+// no handler of this program runs in it. The child's pid, or -1; error is the
 // errno of a start or exec that failed (the child has then ended, with 127).
 pid_t start_program(const char* path, char* const* argv, int& error) {
   sigset_t all;
@@ -175,6 +161,7 @@ pid_t start_program(const char* path, char* const* argv, int& error) {
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &fallback, nullptr);
+    ::sigaction(SIGXFSZ, &fallback, nullptr);
     for (const int number : kCaughtSignals) {
       struct sigaction now {};
       if (::sigaction(number, nullptr, &now) == 0 &&
@@ -222,9 +209,13 @@ class LinuxHost final : public Host {
   Result<std::vector<std::string>> find_files(
       std::string_view pattern) override;
   Result<Attributes> attributes(std::string_view path) override;
+  bool same_file(std::string_view a, std::string_view b) override;
   Result<Handle> create_replacement(std::string_view path) override;
   Fault copy_rest(Handle from, Handle to) override;
   Fault commit_replacement(Handle h) override;
+  bool begin_rewrite(Handle copy, Handle target,
+                     std::string_view mark) override;
+  void end_rewrite() override { rewrite_guard::finish_rewrite(); }
 
   char current_drive() override { return 'C'; }
   Result<std::string> current_directory(char drive) override;
@@ -243,6 +234,10 @@ class LinuxHost final : public Host {
   std::optional<std::string> command_line_name(std::string_view name) override {
     return std::string(name);
   }
+  // The interpreter reads through this host's own opens, which never read
+  // a device but NUL; no program here holds a file against reading.
+  Fault copy_source_fault(std::string_view /*path*/) override { return {}; }
+  Fault make_ordinary(std::string_view path) override;
 
   Screen& screen() override {
     return stdout_console_ ? static_cast<Screen&>(terminal()) : null_screen_;
@@ -256,7 +251,7 @@ class LinuxHost final : public Host {
   void discard_keys() override;
   void pause_briefly() override;
   void finish() override;
-  [[noreturn]] void end_now() override;
+  [[noreturn]] void end_now(std::string_view last_words) override;
 
  private:
   // The descriptor behind a handle, or nothing.
@@ -348,6 +343,12 @@ class LinuxHost final : public Host {
   // True once standard output did not take all that was written to it.
   bool stdout_lost_ = false;
   bool stdout_console_ = false;
+  // Standard output is a terminal that is not drawn on (TERM dumb or not
+  // set, a program in the background): the stream form with every byte
+  // that is not shown as it stands written as its glyph, in UTF-8 when
+  // `stdout_utf8_`.
+  bool stdout_plain_terminal_ = false;
+  bool stdout_utf8_ = false;
   bool stdin_console_ = false;
   std::unique_ptr<Keyboard> keyboard_;
   bool keyboard_looked_for_ = false;
@@ -414,6 +415,11 @@ LinuxHost::LinuxHost(int argc, char** argv)
   stdout_console_ = standard.stdout_console &&
                     codes::term_draws(std::getenv("TERM")) &&
                     terminal_signals::in_foreground(STDOUT_FILENO);
+  // The stream form on a terminal still shows a file's bytes rather than
+  // let them act on the terminal (clear it, set its title or clipboard).
+  stdout_plain_terminal_ = standard.stdout_console && !stdout_console_;
+  stdout_utf8_ = cp437::locale_is_utf8(
+      std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   stdin_console_ = standard.stdin_console;
   if (const char* name = std::getenv(kCwdFileVariable);
       name != nullptr && *name != '\0') {
@@ -424,6 +430,9 @@ LinuxHost::LinuxHost(int argc, char** argv)
   // A reader that went away must not end the program with a signal: the
   // exit status is always 0. Started programs get the default back.
   std::signal(SIGPIPE, SIG_IGN);
+  // A file size limit is a full disk: the write that passes it comes back
+  // short (61), rather than the signal ending the program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   output_.reserve(kOutputBufferSize);
 }
 
@@ -906,8 +915,50 @@ Result<Attributes> LinuxHost::attributes(std::string_view path) {
     return {{}, Fault::Code(kFileNotFound)};
   }
   return {Attributes{S_ISDIR(st->st_mode),
-                     !S_ISDIR(st->st_mode) && read_only(*st, host_path)},
+                     !S_ISDIR(st->st_mode) && read_only(*st, host_path),
+                     st->st_uid != ::geteuid(),
+                     !S_ISDIR(st->st_mode) && !S_ISREG(st->st_mode)},
           {}};
+}
+
+Fault LinuxHost::make_ordinary(std::string_view path) {
+  const auto t = locate(path, cwd());
+  if (!t.ok()) {
+    return t.fault;
+  }
+  if (is_null_device(t.value.component)) {
+    return {};
+  }
+  const auto& st = t.value.st;
+  if (!t.value.entry || !st || S_ISDIR(st->st_mode)) {
+    return Fault::Code(kFileNotFound);
+  }
+  // Read-only is the only attribute a file has here: its owner may write
+  // it again. A symbolic link is left as it is, and so is what it points
+  // to.
+  if ((st->st_mode & S_IWUSR) != 0) {
+    return {};
+  }
+  const std::string host_path = t.value.host_path();
+  struct stat own {};
+  if (::lstat(host_path.c_str(), &own) != 0) {
+    return fault_from_errno(errno);
+  }
+  if (S_ISREG(own.st_mode) &&
+      ::chmod(host_path.c_str(), (own.st_mode & 07777) | S_IWUSR) != 0) {
+    return fault_from_errno(errno);
+  }
+  return {};
+}
+
+bool LinuxHost::same_file(std::string_view a, std::string_view b) {
+  const auto first = locate(a, cwd());
+  const auto second = locate(b, cwd());
+  if (!first.ok() || !second.ok() || !first.value.st || !second.value.st) {
+    return false;
+  }
+  return first.value.st->st_dev == second.value.st->st_dev &&
+         first.value.st->st_ino == second.value.st->st_ino;
 }
 
 Result<Handle> LinuxHost::create_replacement(std::string_view path) {
@@ -954,6 +1005,17 @@ Result<Handle> LinuxHost::create_replacement(std::string_view path) {
   const auto h = adopt(fd);
   replacements_.emplace(h.value, std::move(file));
   return h;
+}
+
+bool LinuxHost::begin_rewrite(Handle copy, Handle target,
+                              std::string_view mark) {
+  const auto t = locate(mark, cwd());
+  const int copy_fd = fd_of(copy);
+  const int target_fd = fd_of(target);
+  if (!t.ok() || !t.value.entry || copy_fd < 0 || target_fd < 0) {
+    return false;
+  }
+  return rewrite_guard::arm(copy_fd, target_fd, t.value.host_path());
 }
 
 namespace {
@@ -1104,11 +1166,14 @@ Fault LinuxHost::make_directory(std::string_view name) {
   if (!dir.ok()) {
     return dir.fault;
   }
+  // A name that is taken is refused as DOS refuses it, access denied. A
+  // folder that cannot be listed (one the user may write but not read) is
+  // asked by the make itself, which finds the very name taken.
   const auto existing = find_entry(dir.value, parts.value.back());
-  if (!existing.ok()) {
+  if (!existing.ok() && existing.fault.code != kAccessDenied) {
     return existing.fault;
   }
-  if (existing.value) {
+  if (existing.ok() && existing.value) {
     return Fault::Code(kAccessDenied);
   }
   // DOS stores the name upper-cased and cut to 8.3.
@@ -1117,7 +1182,7 @@ Fault LinuxHost::make_directory(std::string_view name) {
     return Fault::Code(kPathNotFound);
   }
   if (::mkdir(join_host(dir.value, *dos).c_str(), 0777) != 0) {
-    return fault_from_errno(errno, Missing::kPath);
+    return directory_change_refused(errno);
   }
   return {};
 }
@@ -1137,7 +1202,7 @@ Fault LinuxHost::remove_directory(std::string_view name) {
     return Fault::Code(kCurrentDirectory);
   }
   if (::rmdir(dir.value.c_str()) != 0) {
-    return fault_from_errno(errno, Missing::kPath);
+    return directory_change_refused(errno);
   }
   return {};
 }
@@ -1288,6 +1353,18 @@ void LinuxHost::write_stdout(std::string_view bytes) {
     stdout_lost_ = !write_all(STDOUT_FILENO, bytes) || stdout_lost_;
     return;
   }
+  if (stdout_plain_terminal_) {
+    // A glyph takes at most three bytes; the buffer keeps its size, so
+    // nothing is allocated here.
+    for (const char c : bytes) {
+      if (output_.size() + 3 > kOutputBufferSize) {
+        flush_output();
+      }
+      codes::append_visible(output_, static_cast<std::uint8_t>(c),
+                            stdout_utf8_);
+    }
+    return;
+  }
   if (output_.size() + bytes.size() > kOutputBufferSize) {
     flush_output();
   }
@@ -1375,6 +1452,7 @@ void LinuxHost::pause_briefly() {
 
 void LinuxHost::finish() {
   settle_cut();
+  rewrite_guard::put_back_now();
   flush_output();
   if (terminal_) {
     terminal_->flush();
@@ -1401,8 +1479,9 @@ void LinuxHost::finish() {
   }
 }
 
-void LinuxHost::end_now() {
+void LinuxHost::end_now(std::string_view last_words) {
   settle_cut();
+  rewrite_guard::put_back_now();
   flush_output();
   turns_.release_all();
   if (terminal_) {
@@ -1411,6 +1490,7 @@ void LinuxHost::end_now() {
   if (keyboard_) {
     keyboard_->restore_at_once();
   }
+  write_stdout_at_once(last_words);
   ::_exit(0);
 }
 
@@ -1433,6 +1513,10 @@ std::unique_ptr<Host> make_linux_host(int argc, char** argv) {
 
 std::unique_ptr<Host> make_real_host(int argc, char** argv) {
   return make_linux_host(argc, argv);
+}
+
+void write_stdout_at_once(std::string_view bytes) noexcept {
+  write_all(STDOUT_FILENO, bytes);
 }
 
 }  // namespace host

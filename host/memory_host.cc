@@ -590,6 +590,53 @@ bool MemoryHost::is_device(Handle h) {
   return it != handles_.end() && it->second.device;
 }
 
+bool MemoryHost::begin_rewrite(Handle copy, Handle target,
+                               std::string_view mark) {
+  const auto from = handles_.find(copy);
+  const auto to = handles_.find(target);
+  const auto marked = resolve(mark);
+  if (from == handles_.end() || to == handles_.end() || !marked.ok()) {
+    return false;
+  }
+  rewrite_ = GuardedRewrite{from->second.path, to->second.path, marked.value};
+  return true;
+}
+
+void MemoryHost::end_rewrite() {
+  if (rewrite_) {
+    (void)delete_file(rewrite_->mark);
+    rewrite_.reset();
+  }
+}
+
+void MemoryHost::put_back_rewrite() {
+  if (!rewrite_) {
+    return;
+  }
+  const GuardedRewrite r = *rewrite_;
+  rewrite_.reset();
+  const auto copy = files_.find(r.copy);
+  const auto target = files_.find(r.target);
+  if (copy == files_.end() || target == files_.end() || write_protected_ ||
+      injected(Call::kWrite, r.target)) {
+    return;
+  }
+  std::string& bytes = target->second.bytes;
+  const std::size_t old_size = copy->second.bytes.size();
+  if (old_size > bytes.size() && old_size - bytes.size() > disk_free_) {
+    return;
+  }
+  disk_free_ = disk_free_ + bytes.size() - old_size;
+  bytes = copy->second.bytes;
+  if (const auto mark = files_.find(r.mark); mark != files_.end()) {
+    disk_free_ += mark->second.bytes.size();
+    files_.erase(mark);
+    if (entries_free_) {
+      ++*entries_free_;
+    }
+  }
+}
+
 Fault MemoryHost::delete_file(std::string_view path) {
   const auto r = resolve_for(Call::kDelete, path);
   if (!r.ok()) {
@@ -803,7 +850,35 @@ Result<Attributes> MemoryHost::attributes(std::string_view path) {
   if (it == files_.end()) {
     return {{}, Fault::Code(kFileNotFound)};
   }
-  return {Attributes{false, it->second.read_only}, {}};
+  return {Attributes{false, it->second.read_only, it->second.others}, {}};
+}
+
+Fault MemoryHost::copy_source_fault(std::string_view path) {
+  const auto r = resolve_for(Call::kOpen, path, OpenMode::kRead);
+  if (r.fault.code == kSharingViolation || r.fault.code == kLockViolation) {
+    return r.fault;
+  }
+  return {};
+}
+
+Fault MemoryHost::make_ordinary(std::string_view path) {
+  const auto r = resolve(path);
+  if (!r.ok()) {
+    return r.fault;
+  }
+  const bool device = is_null_device(last_component(r.value));
+  if (const Fault place = file_place(r.value, device); !place.ok()) {
+    return place.code == kAccessDenied ? Fault::Code(kFileNotFound) : place;
+  }
+  if (device) {
+    return {};
+  }
+  const auto it = files_.find(r.value);
+  if (it == files_.end()) {
+    return Fault::Code(kFileNotFound);
+  }
+  it->second.read_only = false;
+  return {};
 }
 
 Result<Handle> MemoryHost::create_replacement(std::string_view path) {

@@ -138,6 +138,10 @@ class MemoryHost final : public Host {
   void set_write_protected(bool on) { write_protected_ = on; }
   // Gives an existing file the read-only attribute, or takes it away.
   void set_read_only(const std::string& full_name, bool on = true);
+  // Makes an existing file another user's.
+  void set_others(const std::string& full_name) {
+    files_.at(full_name).others = true;
+  }
   // Makes every call of a kind fail with a fault; with a path, only calls
   // on that full name (or directory name) fail.
   void fail(Call call, Fault fault, std::string_view path = {});
@@ -173,6 +177,8 @@ class MemoryHost final : public Host {
   [[nodiscard]] const std::vector<std::string>& turn_files() const {
     return turn_files_;
   }
+  // True while a rewrite is guarded (between `begin_rewrite` and its end).
+  [[nodiscard]] bool rewrite_guarded() const { return rewrite_.has_value(); }
 
   // ---- Host.
   std::string command_tail() override { return tail_; }
@@ -195,6 +201,9 @@ class MemoryHost final : public Host {
   Result<Handle> create_replacement(std::string_view path) override;
   Fault copy_rest(Handle from, Handle to) override;
   Fault commit_replacement(Handle h) override;
+  bool begin_rewrite(Handle copy, Handle target,
+                     std::string_view mark) override;
+  void end_rewrite() override;
   char current_drive() override { return 'C'; }
   Result<std::string> current_directory(char drive) override;
   Fault make_directory(std::string_view name) override;
@@ -209,6 +218,10 @@ class MemoryHost final : public Host {
     return on_command_line_name ? on_command_line_name(name)
                                 : std::string(name);
   }
+  // Only a sharing or lock violation injected into opens for reading keeps
+  // the interpreter from a file here.
+  Fault copy_source_fault(std::string_view path) override;
+  Fault make_ordinary(std::string_view path) override;
   Screen& screen() override { return screen_; }
   bool stdout_is_console() override { return stdout_console_; }
   void write_stdout(std::string_view bytes) override { stdout_.append(bytes); }
@@ -221,12 +234,17 @@ class MemoryHost final : public Host {
     late_keys_.clear();
   }
   void pause_briefly() override {}
-  void finish() override { ++finished_; }
+  void finish() override {
+    put_back_rewrite();
+    ++finished_;
+  }
   // Thrown by `end_now`, which cannot end a test: the program's frame
   // takes it as the end.
   struct EndedNow {};
-  [[noreturn]] void end_now() override {
+  [[noreturn]] void end_now(std::string_view last_words) override {
+    put_back_rewrite();
     ++ended_now_;
+    write_stdout(last_words);
     throw EndedNow{};
   }
   [[nodiscard]] int ended_now() const { return ended_now_; }
@@ -235,6 +253,7 @@ class MemoryHost final : public Host {
   struct FileData {
     std::string bytes;
     bool read_only = false;
+    bool others = false;
   };
   struct OpenFile {
     std::string path;
@@ -284,6 +303,10 @@ class MemoryHost final : public Host {
   Fault take_entry();
   // Throws away the bytes of a replacement that was not given its name.
   void drop_replacement(Handle h);
+  // The old text of a guarded rewrite put back, as the disk allows (its
+  // free room, a write-protected disk, faults injected into writes of the
+  // target), and the mark deleted when it is.
+  void put_back_rewrite();
 
   std::string tail_;
   std::map<std::string, FileData> files_;
@@ -321,6 +344,12 @@ class MemoryHost final : public Host {
   int turns_taken_ = 0;
   int ended_now_ = 0;
   std::vector<std::string> turn_files_;
+  struct GuardedRewrite {
+    std::string copy;
+    std::string target;
+    std::string mark;
+  };
+  std::optional<GuardedRewrite> rewrite_;
 };
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #define HOST_REAL_HOST_H_
 
 #include <memory>
+#include <string_view>
 
 #include "host/host.h"
 
@@ -12,6 +13,11 @@ namespace host {
 // The host for this process, started with these arguments (the Windows
 // host reads its command line from the system instead). One per process.
 std::unique_ptr<Host> make_real_host(int argc, char** argv);
+
+// Writes the bytes to the process's standard output as they are, with
+// nothing held back and no memory taken: for the report of a program that
+// has too little memory to make its host.
+void write_stdout_at_once(std::string_view bytes) noexcept;
 
 }  // namespace host
 

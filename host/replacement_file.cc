@@ -4,6 +4,7 @@
 #include "host/replacement_file.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -235,26 +236,66 @@ int ReplacementFile::give_name(int fd) {
     return 0;
   }
   // A name not taken is linked at once; one that is taken is replaced by a
-  // rename from a hidden link, which the held signals keep from staying.
+  // rename from a hidden link.
   int err = link_unnamed(fd, dir_fd_, name_);
-  for (int attempt = 0; err == EEXIST && attempt < kAttempts; ++attempt) {
-    const std::string hidden = hidden_name(attempt);
-    err = link_unnamed(fd, dir_fd_, hidden);
-    if (err == 0 &&
-        ::renameat(dir_fd_, hidden.c_str(), dir_fd_, name_.c_str()) != 0) {
-      err = errno;
-      ::unlinkat(dir_fd_, hidden.c_str(), 0);
-      return err;
-    }
-    if (err != EEXIST) {
-      break;
-    }
+  if (err == EEXIST) {
+    err = replace_by_hidden_link(fd);
   }
   if (err == 0) {
     unnamed_ = false;
     named_ = true;
   }
   return err;
+}
+
+int ReplacementFile::replace_by_hidden_link(int fd) const {
+  // The link and the rename are made by a child of their own: the held
+  // signals keep SIGTERM and its kind from ending the program between the
+  // two steps, but a SIGKILL of the program would leave the hidden link
+  // beside the old file. The child (which shares this memory until it
+  // ends, so it makes only system calls) is not ended by that kill and
+  // finishes both steps. Its status is 0 or the errno.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  std::array<std::string, kAttempts> hidden;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    hidden.at(static_cast<std::size_t>(attempt)) = hidden_name(attempt);
+  }
+  const int dir_fd = dir_fd_;
+  const char* const name = name_.c_str();
+  const pid_t child = ::vfork();
+  if (child == 0) {
+    int err = EEXIST;
+    for (const std::string& h : hidden) {
+      if (::linkat(fd, "", dir_fd, h.c_str(), AT_EMPTY_PATH) == 0 ||
+          (errno != EEXIST && ::linkat(AT_FDCWD, self.c_str(), dir_fd,
+                                       h.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+        err = 0;
+      } else {
+        err = errno;
+      }
+      if (err == 0) {
+        if (::renameat(dir_fd, h.c_str(), dir_fd, name) != 0) {
+          err = errno;
+          ::unlinkat(dir_fd, h.c_str(), 0);
+        }
+        break;
+      }
+      if (err != EEXIST) {
+        break;
+      }
+    }
+    ::_exit(err);
+  }
+  if (child < 0) {
+    return errno;
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : EIO;
 }
 
 void ReplacementFile::remove_name() {

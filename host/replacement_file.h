@@ -36,6 +36,9 @@ class ReplacementFile {
 
  private:
   void release();
+  // Replaces the taken name by the unnamed file open on fd, through a
+  // hidden link renamed over it; 0 or the errno.
+  [[nodiscard]] int replace_by_hidden_link(int fd) const;
 
   int dir_fd_ = -1;
   std::string dir_;

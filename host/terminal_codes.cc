@@ -509,7 +509,7 @@ bool term_draws(const char* term) {
 // black, so that bright white stays readable on a light terminal, as it
 // showed on the PC. The bright colours 8 to 15 are bold and the bright SGR
 // colours.
-std::string sgr_of(std::uint8_t attribute) {
+std::string sgr_of(std::uint8_t attribute, bool no_colour) {
   // PC colour order (blue first) to SGR order (red first).
   constexpr std::array<char, 8> kSgrColour = {'0', '4', '2', '6',
                                               '1', '5', '3', '7'};
@@ -522,7 +522,11 @@ std::string sgr_of(std::uint8_t attribute) {
   if ((attribute & 0x80U) != 0) {
     out += ";5";
   }
-  if (foreground != 7 || background != 0) {
+  if (no_colour) {
+    if (background != 0) {
+      out += ";7";
+    }
+  } else if (foreground != 7 || background != 0) {
     out += foreground >= 8 ? ";9" : ";3";
     out += kSgrColour.at(foreground & 0x07U);
     out += ";4";
@@ -534,6 +538,32 @@ std::string sgr_of(std::uint8_t attribute) {
 
 std::uint8_t fill_attribute(std::uint8_t attribute) {
   return (attribute & 0x70U) == 0 ? std::uint8_t{7} : attribute;
+}
+
+void append_visible(std::string& out, std::uint8_t byte, bool utf8) {
+  switch (byte) {
+    case 7:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+      out += static_cast<char>(byte);
+      return;
+    default:
+      break;
+  }
+  if (byte >= 32 && byte < 127) {
+    out += static_cast<char>(byte);
+  } else if (utf8) {
+    out += cp437::utf8_glyph(byte);
+  } else {
+    out += cp437::ascii_glyph(byte);
+  }
 }
 
 }  // namespace host::codes

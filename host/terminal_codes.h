@@ -1,7 +1,7 @@
 // What a terminal sends and is sent, as pure functions: the bytes of its
 // keys decoded to PC keys (a character code, or 0 and a scan code), the
-// answer to the cursor-position question, and the SGR colours of an
-// attribute.
+// answer to the cursor-position question, the SGR colours of an attribute,
+// and the stream form made safe to show on a terminal.
 #ifndef HOST_TERMINAL_CODES_H_
 #define HOST_TERMINAL_CODES_H_
 
@@ -52,13 +52,24 @@ bool term_draws(const char* term);
 
 // The SGR sequence that sets the colours of a PC attribute: attribute 7 is
 // the terminal's own colours, every other one its PC colours, background
-// included.
-std::string sgr_of(std::uint8_t attribute);
+// included. With `no_colour` (NO_COLOR set), no colour at all: the bright
+// colours 8 to 15 are bold, a background other than black is reverse
+// video, blinking stays.
+std::string sgr_of(std::uint8_t attribute, bool no_colour = false);
 
 // The attribute in which blank rows are made (a scroll's new row, a
 // cleared row): one with background 0 is made in the terminal's own
 // colours (7), as blanks show nothing but their background.
 std::uint8_t fill_attribute(std::uint8_t attribute);
+
+// Appends one byte of the stream form as it is written to a terminal that
+// is not drawn on (TERM dumb or unset, a program in the background): a
+// byte the console acts on (bell, tab, line feed, carriage return, 11, 12
+// and 28 to 31) as it stands; every other control byte, DEL and the codes
+// 128 to 255 as their code page 437 glyph (in UTF-8, or the ASCII stand-in
+// in another locale), so that no byte of a file or of the command tail
+// reaches the terminal as a control sequence.
+void append_visible(std::string& out, std::uint8_t byte, bool utf8);
 
 }  // namespace host::codes
 

@@ -168,5 +168,45 @@ TEST(TerminalCodesTest, SgrOfAttributesAndOfBlankRows) {
   }
 }
 
+// NO_COLOR: attributes without a colour; bright is bold, a background
+// other than black reverse video.
+TEST(TerminalCodesTest, SgrWithoutColours) {
+  const struct {
+    std::uint8_t attribute;
+    const char* sgr;
+  } cases[] = {
+      {7, "\x1b[0m"},    {15, "\x1b[0;1m"},     {143, "\x1b[0;1;5m"},
+      {0x04, "\x1b[0m"}, {0x1F, "\x1b[0;1;7m"}, {0x17, "\x1b[0;7m"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sgr_of(c.attribute, true), c.sgr) << int{c.attribute};
+  }
+}
+
+// The stream form on a terminal that is not drawn on: the bytes the
+// console acts on stay, every other control byte and the codes from 127
+// up become glyphs, so ESC, the 8-bit CSI (155) and backspace never act.
+TEST(TerminalCodesTest, StreamBytesMadeVisible) {
+  const struct {
+    std::uint8_t byte;
+    const char* utf8;
+    const char* ascii;
+  } cases[] = {
+      {'A', "A", "A"},      {7, "\a", "\a"},       {9, "\t", "\t"},
+      {10, "\n", "\n"},     {11, "\v", "\v"},      {12, "\f", "\f"},
+      {13, "\r", "\r"},     {31, "\x1f", "\x1f"},  {0, " ", " "},
+      {8, "\u25D8", "#"},   {27, "\u2190", "<"},   {127, "\u2302", "^"},
+      {155, "\u00A2", "c"}, {0xC9, "\u2554", "+"},
+  };
+  for (const auto& c : cases) {
+    std::string utf8;
+    std::string ascii;
+    append_visible(utf8, c.byte, true);
+    append_visible(ascii, c.byte, false);
+    EXPECT_EQ(utf8, c.utf8) << int{c.byte};
+    EXPECT_EQ(ascii, c.ascii) << int{c.byte};
+  }
+}
+
 }  // namespace
 }  // namespace host::codes

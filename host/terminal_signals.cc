@@ -17,12 +17,14 @@ namespace {
 
 constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP,
                                                SIGQUIT};
-constexpr std::size_t kHandled = kEndingSignals.size() + 2;  // + TSTP, CONT
+// + TSTP, CONT, WINCH
+constexpr std::size_t kHandled = kEndingSignals.size() + 3;
 
 struct State {
   volatile std::sig_atomic_t output = -1;  // the terminal drawn on, or -1
   volatile std::sig_atomic_t changed = 0;  // the mode differs from `saved`
   volatile std::sig_atomic_t continued = 0;
+  volatile std::sig_atomic_t resized = 0;
   int termios_fd = -1;
   volatile std::sig_atomic_t answer_fd = -1;  // an answer is due there
   timespec answer_deadline{};                 // on the monotonic clock
@@ -186,6 +188,10 @@ extern "C" void on_continue(int /*signal_number*/) {
   errno = saved_errno;
 }
 
+extern "C" void on_resize(int /*signal_number*/) {
+  g_state.resized = g_state.resized + 1;
+}
+
 void install_one(std::size_t i, int number, void (*handler)(int), int flags) {
   g_state.numbers.at(i) = number;
   struct sigaction& old = g_state.old_actions.at(i);
@@ -214,7 +220,8 @@ void install(int output) {
     install_one(i++, number, &on_ending, SA_RESETHAND);
   }
   install_one(i++, SIGTSTP, &on_stop, SA_RESTART);
-  install_one(i, SIGCONT, &on_continue, SA_RESTART);
+  install_one(i++, SIGCONT, &on_continue, SA_RESTART);
+  install_one(i, SIGWINCH, &on_resize, SA_RESTART);
 }
 
 void uninstall() {
@@ -261,5 +268,7 @@ bool in_foreground(int fd) {
 }
 
 unsigned continued_count() { return static_cast<unsigned>(g_state.continued); }
+
+unsigned resized_count() { return static_cast<unsigned>(g_state.resized); }
 
 }  // namespace host::terminal_signals

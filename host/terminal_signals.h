@@ -2,7 +2,8 @@
 // handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT put the terminal back and
 // end the process as the signal would have; Ctrl-Z (SIGTSTP) puts it back
 // before the process stops, and SIGCONT sets the program's mode again when
-// it runs in the foreground once more.
+// it runs in the foreground once more. SIGWINCH is counted, so that the
+// screen is placed anew on a terminal that has changed its size.
 #ifndef HOST_TERMINAL_SIGNALS_H_
 #define HOST_TERMINAL_SIGNALS_H_
 
@@ -47,6 +48,10 @@ bool in_foreground(int fd);
 // How many times the process has been continued after a stop: the
 // terminal may have been used by others in between.
 unsigned continued_count();
+
+// How many times the terminal has changed its size (SIGWINCH) since the
+// handlers were installed.
+unsigned resized_count();
 
 }  // namespace host::terminal_signals
 

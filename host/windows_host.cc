@@ -25,6 +25,7 @@
 #include "host/windows_console.h"
 #include "host/windows_faults.h"
 #include "host/windows_paths.h"
+#include "host/windows_rewrite_guard.h"
 #include "host/windows_text.h"
 #include "host/windows_turns.h"
 
@@ -55,6 +56,8 @@ BOOL WINAPI on_console_control(DWORD /*event*/) {
     g_interrupted.store(true);
     return TRUE;
   }
+  // A file part of the way through its rewrite gets its old text back.
+  windows_rewrite_guard::put_back_on_event();
   if (WindowsConsole* console = g_console.load()) {
     console->restore();
   }
@@ -159,9 +162,21 @@ class WindowsHost final : public Host {
   Result<std::vector<std::string>> find_files(
       std::string_view pattern) override;
   Result<Attributes> attributes(std::string_view path) override;
+  bool same_file(std::string_view a, std::string_view b) override {
+    const auto first = id_of_path(wide(a));
+    return first && first == id_of_path(wide(b));
+  }
   Result<Handle> create_replacement(std::string_view path) override;
   Fault copy_rest(Handle from, Handle to) override;
   Fault commit_replacement(Handle h) override;
+  bool begin_rewrite(Handle copy, Handle target,
+                     std::string_view mark) override {
+    HANDLE from = handle_of(copy);
+    HANDLE to = handle_of(target);
+    return from != INVALID_HANDLE_VALUE && to != INVALID_HANDLE_VALUE &&
+           windows_rewrite_guard::arm(from, to, wide(mark));
+  }
+  void end_rewrite() override { windows_rewrite_guard::finish_rewrite(); }
 
   char current_drive() override;
   Result<std::string> current_directory(char drive) override;
@@ -178,6 +193,8 @@ class WindowsHost final : public Host {
   std::optional<std::string> command_line_name(std::string_view name) override {
     return cmd_name(name);
   }
+  Fault copy_source_fault(std::string_view path) override;
+  Fault make_ordinary(std::string_view path) override;
 
   Screen& screen() override {
     return stdout_console_ ? static_cast<Screen&>(*console_) : null_screen_;
@@ -194,7 +211,7 @@ class WindowsHost final : public Host {
   void discard_keys() override;
   void pause_briefly() override { ::Sleep(kPauseMilliseconds); }
   void finish() override;
-  [[noreturn]] void end_now() override;
+  [[noreturn]] void end_now(std::string_view last_words) override;
 
  private:
   [[nodiscard]] std::wstring wide(std::string_view bytes) const {
@@ -218,6 +235,10 @@ class WindowsHost final : public Host {
   // Why a file may not be written under this name: it is read-only (also
   // for an administrator), or it is open here already under another name.
   [[nodiscard]] Fault write_fault(const std::wstring& name) const;
+  // True when a name is one of the system's devices other than NUL (CON,
+  // AUX, COM1...), which are never read: a read could wait for ever on a
+  // keyboard or a port.
+  [[nodiscard]] bool unread_device(std::string_view path) const;
   // The current directory of a drive as a full wide path ("D:\WORK").
   [[nodiscard]] std::wstring drive_directory(wchar_t drive) const;
   void flush_output();
@@ -357,6 +378,14 @@ Fault WindowsHost::write_fault(const std::wstring& name) const {
   return {};
 }
 
+bool WindowsHost::unread_device(std::string_view path) const {
+  // The system answers for its own device names: their full path is the
+  // device's ("\\.\AUX"), in any folder and with any extension.
+  constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
+  return full_path_of(wide(path)).starts_with(kDevicePrefix) &&
+         !is_null_device(last_component(path));
+}
+
 Result<Handle> WindowsHost::adopt(OwnedHandle h, OpenMode mode) {
   const Handle number = next_handle_++;
   files_.emplace(number, OpenFile{std::move(h), mode});
@@ -378,6 +407,8 @@ Result<Handle> WindowsHost::open_file(std::string_view path, OpenMode mode) {
     if (const Fault f = write_fault(name); !f.ok()) {
       return {-1, f};
     }
+  } else if (unread_device(path)) {
+    return {-1, Fault::Code(kFileNotFound)};
   }
   OwnedHandle h(::CreateFileW(name.c_str(), access, kShareAll, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -591,6 +622,55 @@ Result<Attributes> WindowsHost::attributes(std::string_view path) {
   return {
       Attributes{directory, !directory && (a & FILE_ATTRIBUTE_READONLY) != 0},
       {}};
+}
+
+Fault WindowsHost::copy_source_fault(std::string_view path) {
+  if (!name_fault(path).ok()) {
+    return {};
+  }
+  if (unread_device(path)) {
+    return Fault::Code(kFileNotFound);
+  }
+  // Opened for reading as the copy opens it, letting others do anything:
+  // only a program that keeps readers out refuses that.
+  const OwnedHandle h(::CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll,
+                                    nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+      return fault_from_win32(error);
+    }
+  }
+  return {};
+}
+
+Fault WindowsHost::make_ordinary(std::string_view path) {
+  if (const Fault f = name_fault(path); !f.ok()) {
+    return f;
+  }
+  if (is_null_device(last_component(path))) {
+    return {};
+  }
+  const std::wstring name = wide(path);
+  const DWORD a = ::GetFileAttributesW(name.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) {
+    return fault_from_win32(::GetLastError());
+  }
+  if ((a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return Fault::Code(kFileNotFound);
+  }
+  constexpr DWORD kNotOrdinary =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  if ((a & kNotOrdinary) == 0) {
+    return {};
+  }
+  const DWORD kept = a & ~kNotOrdinary;
+  if (::SetFileAttributesW(name.c_str(),
+                           kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) == 0) {
+    return fault_from_win32(::GetLastError());
+  }
+  return {};
 }
 
 Result<Handle> WindowsHost::create_replacement(std::string_view path) {
@@ -837,7 +917,13 @@ Fault WindowsHost::make_directory(std::string_view name) {
   }
   const std::string parent(trimmed.substr(0, trimmed.size() - last.size()));
   if (::CreateDirectoryW(wide(parent + *dos).c_str(), nullptr) == 0) {
-    return directory_fault(::GetLastError());
+    const DWORD error = ::GetLastError();
+    // The name is not taken (looked at above): a folder the user may not
+    // write is to a DOS program a disk it may not write.
+    if (error == ERROR_ACCESS_DENIED) {
+      return Fault::Crit(Critical::kWriteProtected);
+    }
+    return directory_fault(error);
   }
   return {};
 }
@@ -1074,6 +1160,7 @@ void WindowsHost::discard_keys() {
 }
 
 void WindowsHost::finish() {
+  windows_rewrite_guard::put_back_now();
   flush_output();
   turns_.release_all();
   if (console_) {
@@ -1092,11 +1179,13 @@ void WindowsHost::finish() {
   }
 }
 
-void WindowsHost::end_now() {
+void WindowsHost::end_now(std::string_view last_words) {
+  windows_rewrite_guard::put_back_now();
   flush_output();
   if (console_) {
     console_->restore();
   }
+  write_stdout_at_once(last_words);
   ::ExitProcess(0);
 }
 
@@ -1108,6 +1197,10 @@ std::unique_ptr<Host> make_windows_host() {
 
 std::unique_ptr<Host> make_real_host(int /*argc*/, char** /*argv*/) {
   return make_windows_host();
+}
+
+void write_stdout_at_once(std::string_view bytes) noexcept {
+  write_all(::GetStdHandle(STD_OUTPUT_HANDLE), bytes);
 }
 
 }  // namespace host

@@ -101,6 +101,51 @@ TEST_F(WindowsHostTest, TheInterpreterCopiesOverAStaleCopyWithoutAsking) {
 
 // A file whose own name is no 8.3 name is listed under the short name the
 // file system gave it, and opened by that name.
+// The system's device names other than NUL, in any folder and with any
+// extension, are never read: no file to open for reading or to copy.
+TEST_F(WindowsHostTest, DevicesButNulAreNotReadOrCopied) {
+  for (const char* name : {"AUX", "COM1", "CON", "PRN", "LPT1", "aux.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string full = dos_dir() + "\\" + name;
+    EXPECT_EQ(host().open_file(full, OpenMode::kRead).fault.code,
+              kFileNotFound);
+    EXPECT_EQ(host().copy_source_fault(full).code, kFileNotFound);
+  }
+  EXPECT_TRUE(host().copy_source_fault(dos_dir() + "\\NUL").ok());
+}
+
+// A file another program holds keeps the interpreter from it only when
+// that program lets no one read it.
+TEST_F(WindowsHostTest, AFileHeldAgainstReadingIsASharingViolation) {
+  plant("HELD.TXT", "x");
+  const std::string full = dos_dir() + "\\HELD.TXT";
+  for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
+    HANDLE held = ::CreateFileW((dir_ / "HELD.TXT").wstring().c_str(),
+                                GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(host().copy_source_fault(full).code,
+              share == 0 ? kSharingViolation : 0);
+    ::CloseHandle(held);
+  }
+  EXPECT_TRUE(host().copy_source_fault(full).ok());
+}
+
+// The copy COPY made keeps its source's attributes; made ordinary, it
+// has none of them left.
+TEST_F(WindowsHostTest, MakeOrdinaryTakesReadOnlyHiddenAndSystemAway) {
+  plant("A.TXT", "x");
+  const std::wstring name = (dir_ / "A.TXT").wstring();
+  ::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY |
+                                         FILE_ATTRIBUTE_HIDDEN |
+                                         FILE_ATTRIBUTE_SYSTEM);
+  EXPECT_TRUE(host().make_ordinary(dos_dir() + "\\A.TXT").ok());
+  EXPECT_EQ(::GetFileAttributesW(name.c_str()) &
+                (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                 FILE_ATTRIBUTE_SYSTEM),
+            0U);
+}
+
 TEST_F(WindowsHostTest, ALongNameIsSeenUnderItsShortName) {
   plant("longfilename.text", "long");
   const auto found = host().find_files(dos_dir() + "\\*.*");

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 namespace host {
@@ -67,10 +68,14 @@ std::optional<std::string> cmd_name(std::string_view name) {
   if (name.find('%') != std::string_view::npos) {
     return std::nullopt;
   }
-  if (name.find_first_of("&^()! \t,;=") == std::string_view::npos) {
-    return std::string(name);
+  // A "/" separates components here as "\" does, but COPY reads it as the
+  // start of a switch, in quotes too.
+  std::string written(name);
+  std::replace(written.begin(), written.end(), '/', '\\');
+  if (written.find_first_of("&^()! \t,;=") == std::string::npos) {
+    return written;
   }
-  return "\"" + std::string(name) + "\"";
+  return "\"" + written + "\"";
 }
 
 }  // namespace host

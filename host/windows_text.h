@@ -27,8 +27,9 @@ std::wstring tail_of_command_line(std::wstring_view line);
 
 // A file name as cmd.exe is to read it in a command: in double quotes when
 // it holds a byte that cmd.exe reads as its own syntax ("&", "^", "(", ")",
-// "!", a blank), so that it stays that one name. Nothing for a name with a
-// "%", which cmd.exe expands even inside quotes.
+// "!", a blank), so that it stays that one name, and with each "/" written
+// "\", which names the same file where "/" would start a switch. Nothing for
+// a name with a "%", which cmd.exe expands even inside quotes.
 std::optional<std::string> cmd_name(std::string_view name);
 
 }  // namespace host

@@ -40,10 +40,17 @@ TEST(WindowsText, NamesReachCmdAsOneName) {
     std::optional<std::string> written;
   };
   const Case cases[] = {
-      {"LOGIN.BAT", "LOGIN.BAT"}, {"C:\\WORK\\*.BAT", "C:\\WORK\\*.BAT"},
-      {"A&B.BAT", "\"A&B.BAT\""}, {"A^B.BAT", "\"A^B.BAT\""},
-      {"(A).BAT", "\"(A).BAT\""}, {"HI!.BAT", "\"HI!.BAT\""},
-      {"100%.BAT", std::nullopt}, {"%PATH%", std::nullopt},
+      {"LOGIN.BAT", "LOGIN.BAT"},
+      {"C:\\WORK\\*.BAT", "C:\\WORK\\*.BAT"},
+      {"A&B.BAT", "\"A&B.BAT\""},
+      {"A^B.BAT", "\"A^B.BAT\""},
+      {"(A).BAT", "\"(A).BAT\""},
+      {"HI!.BAT", "\"HI!.BAT\""},
+      {"100%.BAT", std::nullopt},
+      {"%PATH%", std::nullopt},
+      {"SUB/F.TXT", "SUB\\F.TXT"},
+      {"C:/F.TXT", "C:\\F.TXT"},
+      {"/A(1)/B.BAT", "\"\\A(1)\\B.BAT\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

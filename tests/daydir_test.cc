@@ -400,39 +400,121 @@ TEST_F(Daydir, AnErrorInsideTheHandlerGetsTheUntrappedReport) {
   EXPECT_FALSE(is_dir("22MAR99"));
 }
 
-// A directory the user may not write: as root, the run drops to the user
-// nobody, since root ignores the modes.
-TEST_F(Daydir, ADirectoryThatRefusesWritingGivesTheTakenNameLines) {
-  e2e::RunOptions options;
-  const e2e::Scratch shared_bin;
-  fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read |
-                                   fs::perms::group_exec |
-                                   fs::perms::others_read |
-                                   fs::perms::others_exec);
-  if (::geteuid() == 0) {
+// Permissions bind every user but root: a run made as root drops to the
+// user nobody. The build may lie where that user cannot reach (a private
+// checkout): the user runs a copy of the program in a folder open to
+// everyone, and the scratch directory is opened to everyone too. True when
+// the runs are made as that other user.
+class DaydirAsAUser : public Daydir {
+ protected:
+  void SetUp() override {
+    Daydir::SetUp();
+    if (HasFatalFailure() || ::geteuid() != 0) {
+      return;
+    }
     if (!have_program("setpriv")) {
       GTEST_FAIL() << "setpriv is not installed (make check installs it)";
     }
-    options.prefix = {"setpriv", "--reuid=65534", "--regid=65534",
-                      "--clear-groups"};
-    // The build may lie where that user cannot reach (a private checkout):
-    // the user runs a copy of the program in a folder open to everyone.
-    fs::permissions(shared_bin.path(),
-                    fs::perms::owner_all | fs::perms::group_read |
-                        fs::perms::group_exec | fs::perms::others_read |
-                        fs::perms::others_exec);
-    program_ = (shared_bin.path() / "daydir").string();
+    other_user_ = true;
+    options_.prefix = {"setpriv", "--reuid=65534", "--regid=65534",
+                       "--clear-groups"};
+    fs::permissions(dir_.path(), kOpenToAll);
+    fs::permissions(shared_bin_.path(), kOpenToAll);
+    program_ = (shared_bin_.path() / "daydir").string();
     fs::copy_file(e2e::program("daydir"), program_);
-    fs::permissions(program_, fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec |
-                                  fs::perms::others_read |
-                                  fs::perms::others_exec);
-  } else {
-    fs::permissions(dir_.path(), fs::perms::owner_write,
-                    fs::perm_options::remove);
+    fs::permissions(program_, kOpenToAll);
   }
-  EXPECT_EQ(daydir({"DDMONYY"}, kMarch22, options).out, kTakenLines);
-  EXPECT_TRUE(entries(dir_.path()).empty());
+  // A fresh folder of the scratch directory with `inside` made in it, then
+  // given the mode: for another user `for_others`, for this one `for_self`.
+  fs::path folder(const std::vector<std::string>& inside, fs::perms for_others,
+                  fs::perms for_self) {
+    fs::path at = dir_.path() / ("folder" + std::to_string(++folders_));
+    fs::create_directory(at);
+    for (const std::string& name : inside) {
+      fs::create_directory(at / name);
+    }
+    fs::permissions(at, other_user_ ? for_others : for_self);
+    return at;
+  }
+  std::string run_in(const fs::path& folder, const std::string& tail) {
+    e2e::RunOptions options = options_;
+    options.cwd = folder;
+    return daydir({tail}, kMarch22, options).out;
+  }
+  // The entries of a folder the user may not list, listed as its owner.
+  static std::vector<std::string> listed(const fs::path& folder) {
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    return entries(folder);
+  }
+
+  static constexpr fs::perms kOpenToAll =
+      fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+      fs::perms::others_read | fs::perms::others_exec;
+  bool other_user_ = false;
+
+ private:
+  e2e::RunOptions options_;
+  const e2e::Scratch shared_bin_;
+  int folders_ = 0;
+};
+
+// A folder the user may not write (mode 755, not the user's): a make or a
+// removal refused there is a refusal (error 70, as on a write-protected
+// disk), not a taken name, and F numbers nothing; the taken-name lines
+// come only for a name that is taken, and a missing directory is still
+// missing.
+TEST_F(DaydirAsAUser, AFolderTheUserMayNotWriteRefusesAsAWriteProtectedDisk) {
+  const std::string refused = "DAYDIR FAILURE:  Error Code 70\r\n";
+  const struct {
+    std::string tail;
+    bool taken;  // 22MAR99 is there before the run
+    std::string out;
+  } cases[] = {
+      {"DDMONYY", false, refused},
+      {"DDMONYY F", false, refused},
+      {"DDMONYY", true, kTakenLines},
+      {"DDMONYY F", true, refused},  // 22MAR99.001 refused in turn
+      {"DDMONYY R", true, refused},
+      {"DDMONYY R", false, "The directory does not exist.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail + (c.taken ? ", name taken" : ""));
+    const std::vector<std::string> before =
+        c.taken ? std::vector<std::string>{"22MAR99"}
+                : std::vector<std::string>{};
+    const fs::path at = folder(before, kOpenToAll,
+                               fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(run_in(at, c.tail), c.out);
+    EXPECT_EQ(listed(at), before);
+  }
+}
+
+// A folder the user may write but not list (a drop box, mode 733): the
+// make itself tells a free name from a taken one.
+TEST_F(DaydirAsAUser, AFolderTheUserMayNotListIsAskedByTheMake) {
+  const fs::perms drop_box = fs::perms::owner_all | fs::perms::group_write |
+                             fs::perms::group_exec | fs::perms::others_write |
+                             fs::perms::others_exec;
+  const fs::perms own_drop_box = fs::perms::owner_write | fs::perms::owner_exec;
+  const fs::path free = folder({}, drop_box, own_drop_box);
+  EXPECT_EQ(run_in(free, "DDMONYY"), "");
+  EXPECT_EQ(listed(free), std::vector<std::string>{"22MAR99"});
+  const fs::path taken = folder({"22MAR99"}, drop_box, own_drop_box);
+  EXPECT_EQ(run_in(taken, "DDMONYY"), kTakenLines);
+  EXPECT_EQ(listed(taken), std::vector<std::string>{"22MAR99"});
+}
+
+// In a shared folder with the sticky bit (such as /tmp), another user's
+// directory may not be removed: a refusal, not a taken name.
+TEST_F(DaydirAsAUser, AnotherUsersDirectoryInAStickyFolderIsNotRemoved) {
+  if (!other_user_) {
+    GTEST_SKIP() << "need root: a directory of another user";
+  }
+  const fs::path shared =
+      folder({"22MAR99"}, fs::perms::all | fs::perms::sticky_bit, {});
+  EXPECT_EQ(run_in(shared, "DDMONYY R F"),
+            "DAYDIR FAILURE:  Error Code 70\r\n");
+  EXPECT_TRUE(fs::is_directory(shared / "22MAR99"));
 }
 
 // A read-only file system in a mount namespace of its own (a user namespace

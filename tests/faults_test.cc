@@ -108,7 +108,8 @@ class SmallDisk {
 
 // 42000 bytes of text on a disk of 64 KiB: the copy cannot be finished. It
 // leaves no partial copy behind (an earlier copy is gone too), so nothing
-// is rewritten from it, and the target keeps every byte.
+// is rewritten from it, the report names the full disk, and the target
+// keeps every byte.
 TEST(FullDisk, CopyThatCannotBeFinishedLeavesTheTargetUntouched) {
   E2E_RUN_AS_ROOT("tmpfs mounts");
   for (const bool earlier_copy : {false, true}) {
@@ -122,7 +123,7 @@ TEST(FullDisk, CopyThatCannotBeFinishedLeavesTheTargetUntouched) {
     }
     const e2e::Run r = run_program(disk.path(), "txtswap", {"T.TXT", "A", "B"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, report("File Not Found - T.TXT", "53")) << earlier_copy;
+    EXPECT_EQ(r.out, report("Disk Full", "61")) << earlier_copy;
     EXPECT_EQ(read_file(disk.path() / "T.TXT"), text);
     EXPECT_EQ(entries(disk.path()), std::vector<std::string>{"T.TXT"});
   }
@@ -153,11 +154,12 @@ TEST(FullDisk, DaydirAfterCKeepsItsLogInTheStartingDirectory) {
 }
 
 // The copy fits but the rewritten text, four times as long, does not: the
-// report is Disk Full with the line for error 61, and the copy still holds
-// the whole original text. On the small disk the target fills inside its
-// first gathered block of write-outs, on the larger one inside a later one;
-// either way the target holds rewritten text, as much as fit.
-TEST(FullDisk, RewriteThatFillsTheDiskKeepsTheWholeCopy) {
+// report is Disk Full with the line for error 61, the old text is put back
+// into the target, and the copy still holds it too (no mark is left, so the
+// next run replaces it, and meets the full disk as this one did). On the small
+// disk the target fills inside its first gathered block of write-outs, on the
+// larger one inside a later one.
+TEST(FullDisk, RewriteThatFillsTheDiskPutsTheOldTextBack) {
   E2E_RUN_AS_ROOT("tmpfs mounts");
   struct Case {
     const char* disk;
@@ -169,22 +171,59 @@ TEST(FullDisk, RewriteThatFillsTheDiskKeepsTheWholeCopy) {
     SmallDisk disk(dir.path() / "disk", c.disk);
     ASSERT_TRUE(disk.mounted());
     std::string text;
-    std::string rewritten;
     for (int i = 0; i < c.lines; ++i) {
       text += "aaaaaaaa\r\n";
-      rewritten += std::string(32, 'A') + "\r\n";
     }
     write_file(disk.path() / "T.TXT", text);
     const e2e::Run r =
         run_program(disk.path(), "txtswap", {"T.TXT", "A", "AAAA"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, report("Disk Full", "61"));
-    EXPECT_EQ(read_file(disk.path() / kCopy), text);
-    const std::string target = read_file(disk.path() / "T.TXT");
-    EXPECT_GT(target.size(), 0U);
-    EXPECT_LT(target.size(), rewritten.size());
-    EXPECT_TRUE(rewritten.starts_with(target));
+    // The same run again, as a user or the next login makes it, meets the
+    // same full disk: the spare copy is replaced, the text put back again.
+    for (int run = 0; run < 2; ++run) {
+      if (run == 1) {
+        EXPECT_EQ(
+            run_program(disk.path(), "txtswap", {"T.TXT", "A", "AAAA"}).out,
+            report("Disk Full", "61"));
+      }
+      EXPECT_EQ(read_file(disk.path() / kCopy), text);
+      EXPECT_EQ(read_file(disk.path() / "T.TXT"), text);
+      EXPECT_EQ(entries(disk.path()),
+                (std::vector<std::string>{"T.TXT", kCopy}));
+    }
   }
+}
+
+// DAYDIR on a disk with no room for one more entry (a tmpfs whose inodes
+// are all taken; a disk without free blocks refuses a new directory the
+// same way): the failure line for error 61, "disk full", not the line for
+// a missing directory, and F numbers nothing. With L the log, made before
+// the disk filled, gets the record of that failure.
+TEST(FullDisk, DaydirSaysTheDiskIsFull) {
+  E2E_RUN_AS_ROOT("tmpfs mounts");
+  e2e::Scratch dir;
+  SmallDisk disk(dir.path() / "disk", "1m,nr_inodes=16");
+  ASSERT_TRUE(disk.mounted());
+  write_file(disk.path() / "DAYDIR.LOG", "");
+  for (int i = 0; i < 16; ++i) {
+    std::ofstream(disk.path() / ("F" + std::to_string(i))) << i;
+  }
+  const std::vector<std::string> before = entries(disk.path());
+  const std::string full = "DAYDIR FAILURE:  Error Code 61\r\n";
+  for (const char* tail : {"", "F", "DDMONYY F C"}) {
+    const e2e::Run r = run_program(disk.path(), "daydir", {tail});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, full) << tail;
+  }
+  const e2e::Run logged = run_program(disk.path(), "daydir", {"L"});
+  EXPECT_EQ(logged.out, full);
+  const std::string log = read_file(disk.path() / "DAYDIR.LOG");
+  EXPECT_NE(log.find(" DAYDIR FAILURE:  Error Code 61\r     e-mail this "
+                     "error code to "),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(entries(disk.path()), before);
 }
 
 // ---- A read-only file system under each program.
@@ -221,13 +260,16 @@ class ReadOnlyDisk : public ::testing::Test {
   const fs::path& disk() { return disk_.path(); }
 };
 
-// In a read-only directory the copy cannot be made, so the report is that
-// of a missing copy; the target is untouched.
+// In a read-only directory the copy cannot be made: the report is that of
+// the write-protected disk (70); the target is untouched.
 TEST_F(ReadOnlyDisk, TxtswapCannotMakeItsCopyThere) {
   E2E_RUN_AS_ROOT("tmpfs mounts");
   const e2e::Run r = run_program(disk(), "txtswap", {"T.TXT", "ONE", "1"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, report("File Not Found - T.TXT", "53"));
+  EXPECT_EQ(r.out,
+            report("Permission Denied - Check Read-Only Attribute or NTFS "
+                   "Permissions",
+                   "70"));
   EXPECT_EQ(read_file(disk() / "T.TXT"), kText);
 }
 
@@ -542,7 +584,7 @@ TEST(FullDisk, CopyOfOneGigabyteLeavesTheFileAsItWas) {
   const e2e::Run swap =
       run_program(disk.path(), "txtswap", {"BIG.TXT", "LINE", "ROW"});
   EXPECT_EQ(swap.status, 0);
-  EXPECT_EQ(swap.out, report("File Not Found - BIG.TXT", "53"));
+  EXPECT_EQ(swap.out, report("Disk Full", "61"));
   EXPECT_EQ(fs::file_size(disk.path() / "BIG.TXT"), kGigabyte);
   std::ifstream big(disk.path() / "BIG.TXT", std::ios::binary);
   std::string head(8, '\0');

@@ -18,11 +18,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,43 @@ bool in_own_namespaces() {
   if (!in_own_namespaces()) {                               \
     return;                                                 \
   }
+
+// A scratch folder that unmounts what is mounted below it (the disks, the
+// references, the read-only views; deepest first) before it is removed.
+class MountScratch {
+ public:
+  MountScratch() = default;
+  MountScratch(const MountScratch&) = delete;
+  MountScratch& operator=(const MountScratch&) = delete;
+  ~MountScratch() {
+    std::vector<std::string> below;
+    std::ifstream table("/proc/self/mountinfo");
+    const std::string prefix = scratch_.path().string() + "/";
+    for (std::string line; std::getline(table, line);) {
+      std::istringstream fields(line);
+      std::string id;
+      std::string parent;
+      std::string device;
+      std::string root;
+      std::string at;
+      fields >> id >> parent >> device >> root >> at;
+      if (at.starts_with(prefix)) {
+        below.push_back(at);
+      }
+    }
+    std::sort(below.begin(), below.end(),
+              [](const std::string& a, const std::string& b) {
+                return a.size() > b.size();
+              });
+    for (const std::string& at : below) {
+      ::umount2(at.c_str(), MNT_DETACH);
+    }
+  }
+  [[nodiscard]] const fs::path& path() const { return scratch_.path(); }
+
+ private:
+  e2e::Scratch scratch_;
+};
 
 // Fills a file system up but for about `room` bytes: a file that takes
 // every free block there is, written through `via` (the folder on the file
@@ -209,9 +248,8 @@ class TestDisk {
   }
   TestDisk(const TestDisk&) = delete;
   TestDisk& operator=(const TestDisk&) = delete;
-  // Unmounting is left to the end of the namespaces, with every mount,
-  // loop device and daemon in them, except for the share, which has its
-  // own order of taking down.
+  // The share is taken down here; the mounts go with the scratch folder,
+  // and whatever is left with the namespaces.
   ~TestDisk() = default;
 
   [[nodiscard]] bool ok() const { return !path_.empty(); }
@@ -346,7 +384,7 @@ class FileSystem : public ::testing::TestWithParam<Kind> {
   // The runs in a folder of the machine's own file system and on the disk;
   // both records must be the same.
   void compare(const Runs& runs) {
-    e2e::Scratch scratch;
+    MountScratch scratch;
     const fs::path reference_root = scratch.path() / "reference" / "here";
     fs::create_directories(reference_root);
     Record reference(reference_root, scratch.path() / "cwd");
@@ -364,7 +402,7 @@ class FileSystem : public ::testing::TestWithParam<Kind> {
   }
 };
 
-// TXTSWAP growing, shrinking and removing empty lines, on a 2,800-byte
+// TXTSWAP growing, shrinking and removing empty lines, on a 3,000-byte
 // login script (over the size of one write, so that the file must be cut
 // where the rewrite ends), a 1 MB file and a file with long lines; the
 // names as the user types them, in another case than on the disk.
@@ -377,7 +415,7 @@ TEST_P(FileSystem, TxtswapRewrites) {
     write_file(folder / "SHRINK.BAT", login);
     write_file(folder / "BLANKS.BAT",
                "\r\n" + numbered_lines(60, "ECHO ON\r\n\r\n") + "\r\n");
-    write_file(folder / "BIG.TXT", numbered_lines(40000, "a line of text"));
+    write_file(folder / "BIG.TXT", numbered_lines(50000, "a line of text"));
     write_file(folder / "LONG.TXT",
                std::string(70000, 'x') + "\r\n" + std::string(300, 'y') +
                    "\r\nshort\r\n" + std::string(5000, 'x'));
@@ -421,20 +459,18 @@ TEST_P(FileSystem, RowpickWindows) {
 
 // A full disk under TXTSWAP: no room for the copy (the target untouched,
 // no copy left), and room for the copy but not for the rewritten text
-// (Disk Full; the copy whole). Compared with a small tmpfs, the disk of the
-// machine's own kind that fills up; how much of the rewritten text fits
-// differs with the file system, so the records hold the reports and the
-// target's first lines, and the rest is checked apart.
+// (Disk Full; the old text put back, the copy whole). Compared with a small
+// tmpfs, the disk of the machine's own kind that fills up: the records hold
+// the reports and the target's first lines, and the texts are checked
+// apart.
 TEST_P(FileSystem, TxtswapOnAFullDisk) {
   FILE_SYSTEMS_TEST_SET_UP();
   // 100,000 bytes, rewritten to 5,140,000: room for the copy (2 MB, which
   // is more than btrfs keeps back for itself) is not room for the rewrite.
   const std::string longer(64, 'A');
   std::string text;
-  std::string grown;
   for (int i = 0; i < 10000; ++i) {
     text += "aaaaaaaa\r\n";
-    grown += std::string(8 * longer.size(), 'A') + "\r\n";
   }
   // Fills the disk after writing T.TXT but for `room` bytes.
   const auto runs = [&](const fs::path& folder, const fs::path& fill_via,
@@ -444,16 +480,16 @@ TEST_P(FileSystem, TxtswapOnAFullDisk) {
     record.run(folder, "txtswap", {"T.TXT", "a", longer});
     const std::string after = read_file(folder / "T.TXT");
     record.run(folder, "rowpick", {"T.TXT", "1"});
-    if (room == 0) {
-      EXPECT_TRUE(after == text) << after.size() << " bytes";
-    } else {
+    // Either way the target holds its old text: untouched when the copy
+    // found no room, put back after the rewrite filled the disk.
+    EXPECT_TRUE(after == text) << after.size() << " bytes";
+    if (room != 0) {
       EXPECT_TRUE(read_file(folder / kCopy) == text);
-      EXPECT_TRUE(grown.starts_with(after)) << after.size() << " bytes";
     }
   };
   for (const off_t room : {off_t{0}, off_t{2} << 20}) {
     SCOPED_TRACE(room);
-    e2e::Scratch scratch;
+    MountScratch scratch;
     const fs::path reference_disk = scratch.path() / "reference";
     ASSERT_TRUE(mount_tmpfs(reference_disk, "4m"));
     Record reference(reference_disk, scratch.path() / "cwd");
@@ -484,7 +520,7 @@ TEST_P(FileSystem, ReadOnlyMount) {
     record.run(folder / "OLD", "daydir", {"R"}, when);
     record.note_folder();
   };
-  e2e::Scratch scratch;
+  MountScratch scratch;
   const fs::path reference_disk = scratch.path() / "reference";
   ASSERT_TRUE(mount_tmpfs(reference_disk, "1m"));
   prepare(reference_disk);

@@ -2,12 +2,19 @@
 // (tmux): a key wait on redirected standard input takes exactly one byte and
 // leaves the rest for the next reader; on the terminal one key press
 // continues whatever standard output is, keys typed ahead run in the shell
-// afterwards, unseen until then, and a run in the background or stopped with
-// Ctrl-Z never leaves the terminal in its mode.
+// afterwards, unseen until then (a paste too, with its line ends, and also
+// where keys cannot be handed back to the terminal), and a run in the
+// background or stopped with Ctrl-Z never leaves the terminal in its mode.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -50,22 +57,6 @@ bool wait_for_whole_row(const Pane& pane, const std::string& text) {
   for (int i = 0; i < 200; ++i) {
     for (const std::string& row : pane.rows()) {
       if (row == text) {
-        return true;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-// Waits up to ten seconds for a row that reads exactly `text` with the row
-// after it reading `next` (the shell's prompt after a command's output).
-bool wait_for_rows(const Pane& pane, const std::string& text,
-                   const std::string& next) {
-  for (int i = 0; i < 200; ++i) {
-    const auto rows = pane.rows();
-    for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
-      if (rows[r] == text && rows[r + 1] == next) {
         return true;
       }
     }
@@ -162,6 +153,9 @@ TEST_F(TerminalKeys, ABackgroundRunNeverStopsAndLeavesTheModeAlone) {
   EXPECT_TRUE(pane.wait_for("Default Format"));
 }
 
+// Stopped with Ctrl-Z at --More-- and brought back with fg, the help
+// waits for one key, and its second page starts on a fresh line below the
+// shell's job-control lines instead of over them.
 TEST_F(TerminalKeys, AfterCtrlZAndFgOneKeyContinues) {
   Pane pane(dir_.path());
   ASSERT_TRUE(pane.started());
@@ -174,10 +168,47 @@ TEST_F(TerminalKeys, AfterCtrlZAndFgOneKeyContinues) {
   pane.type_line("stty -g > stopped; fg");
   ASSERT_TRUE(pane.wait_for_mode_other_than(before));
   pane.press("x");
-  EXPECT_TRUE(pane.wait_for("Default Format"));
+  ASSERT_TRUE(pane.wait_for_rows("Default Format:  YYYYMMDD", "$"));
+  const auto rows = pane.rows();
+  const auto fg =
+      std::find(rows.begin(), rows.end(), "$ stty -g > stopped; fg");
+  ASSERT_NE(fg, rows.end());
+  ASSERT_LT(fg + 2, rows.end());
+  EXPECT_NE((fg - 1)->find("Stopped"), std::string::npos) << *(fg - 1);
+  EXPECT_NE((fg + 1)->find("daydir ?"), std::string::npos) << *(fg + 1);
+  EXPECT_EQ(*(fg + 2),
+            "   Adding a /f to the command line will force the creation of "
+            "the directory, if");
   pane.type_line("stty -g > after");
   EXPECT_EQ(file_text(at("stopped")), before) << "as it was while stopped";
   EXPECT_EQ(file_text(at("after")), before);
+}
+
+// Keys pasted at either help's --More-- in one burst with the key taken:
+// the rest reaches the shell as typed, Enter included, also a shell that
+// reads whole lines from the terminal (dash), which must get no bare
+// carriage return at the end of its line.
+TEST_F(TerminalKeys, APastedBurstAtMoreReachesTheShellAsTyped) {
+  struct Case {
+    const char* run;
+    const char* last;  // the last row of the help's second page
+  };
+  for (const Case c : {Case{"daydir ?", "Default Format:  YYYYMMDD"},
+                       Case{"txtswap", "  UPPERCASE."}}) {
+    SCOPED_TRACE(c.run);
+    const e2e::Scratch dir;  // a server of its own, not one going away
+    Pane pane(dir.path());
+    ASSERT_TRUE(pane.started());
+    pane.type_line("exec dash");
+    pane.type_line("clear; " + e2e::program("") + c.run);
+    ASSERT_TRUE(pane.wait_for("--More--"));
+    pane.press("-l " + quoted("xtouch AHEAD\r"));
+    EXPECT_TRUE(wait_for_file(dir.path() / "AHEAD"));
+    EXPECT_TRUE(wait_for_whole_row(pane, c.last));
+    pane.type_line("echo NEXT-$((2+3))");
+    EXPECT_TRUE(wait_for_whole_row(pane, "NEXT-5"));
+    EXPECT_FALSE(fs::exists(dir.path() / "AHEAD\r"));
+  }
 }
 
 // Over a link whose input comes late, the answer to the cursor question
@@ -207,7 +238,7 @@ TEST_F(TerminalKeys, ALateAnswerNeverReachesTheShellOrTheScreen) {
       // Typed once the program runs and has asked.
       std::this_thread::sleep_for(std::chrono::milliseconds(60));
       pane.type_line("echo NEXT-$((2+3))");
-      ASSERT_TRUE(wait_for_rows(pane, "NEXT-5", "$"));
+      ASSERT_TRUE(pane.wait_for_rows("NEXT-5", "$"));
       const auto rows = pane.rows();
       std::size_t first = 0;
       while (first < rows.size() && rows[first] != c.first) {
@@ -252,6 +283,96 @@ TEST_F(TerminalKeys, ALateAnswerAfterCtrlCNeverReachesTheShell) {
   ASSERT_NE(next, rows.end());
   ASSERT_NE(next + 1, rows.end());
   EXPECT_EQ(*(next + 1), "$");
+}
+
+// The kernel's switch for handing bytes back to a terminal's input
+// (TIOCSTI) for users other than the superuser, turned off while this
+// lives and on again afterwards. The switch is the machine's: it is off
+// only as long as a test needs it, and a watchdog of its own session turns
+// it on again after a few seconds should this process die first. Nothing
+// is changed when it is already off, or when the kernel has no such switch
+// (it then always lets a program hand bytes back to its own terminal).
+class KeysCannotGoBack {
+ public:
+  KeysCannotGoBack() {
+    if (e2e::read_file(kSwitch) != "1\n" || !write_switch('0')) {
+      return;
+    }
+    watchdog_ = ::fork();
+    if (watchdog_ == 0) {
+      ::setsid();
+      timespec wait{kWatchdogSeconds, 0};
+      while (::nanosleep(&wait, &wait) != 0) {
+      }
+      write_switch('1');
+      ::_exit(0);
+    }
+  }
+  KeysCannotGoBack(const KeysCannotGoBack&) = delete;
+  KeysCannotGoBack& operator=(const KeysCannotGoBack&) = delete;
+  ~KeysCannotGoBack() {
+    if (watchdog_ == 0) {
+      return;
+    }
+    write_switch('1');
+    if (watchdog_ > 0) {
+      ::kill(watchdog_, SIGKILL);
+      ::waitpid(watchdog_, nullptr, 0);
+    }
+  }
+
+ private:
+  static constexpr const char* kSwitch = "/proc/sys/dev/tty/legacy_tiocsti";
+  static constexpr time_t kWatchdogSeconds = 8;
+  static bool write_switch(char value) {
+    const int fd = ::open(kSwitch, O_WRONLY);
+    const bool done = fd >= 0 && ::write(fd, &value, 1) == 1;
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    return done;
+  }
+  pid_t watchdog_ = 0;  // 0: the switch was left alone
+};
+
+// Where the system forbids handing keys back to the terminal's input (the
+// switch off, a user other than the superuser), a command typed over a slow
+// link while the program starts reaches the shell all the same: the
+// program then does not ask where the cursor is, so it reads none of the
+// keys, and places its rows at the bottom as on a terminal that does not
+// answer.
+TEST_F(TerminalKeys, TypeAheadReachesTheShellWhereKeysCannotGoBack) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to turn the kernel's switch off and to run "
+                    "the shell as another user";
+  }
+  const e2e::Scratch dir;  // open to the user, as are the programs in it
+  fs::permissions(dir.path(), fs::perms::all);
+  const fs::path rowpick = dir.path() / "rowpick";
+  fs::copy_file(e2e::program("rowpick"), rowpick);
+  fs::permissions(rowpick, fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec);
+  dir.write("g.txt", e2e::read_file(at("g.txt")));
+  fs::permissions(dir.path() / "g.txt", fs::perms::all);
+  const std::string link =
+      "setpriv --reuid=65534 --regid=65534 "
+      "--clear-groups python3 " +
+      quoted(std::string(SOURCE_DIR) + "/tests/slow_link.py") + " 400";
+  Pane pane(dir.path(), "C.UTF-8", link);
+  ASSERT_TRUE(pane.started());
+  {
+    KeysCannotGoBack off;
+    pane.type_line("clear; ./rowpick g.txt 3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    pane.type_line("touch AHEAD");
+    // On again once the run has ended: the shell's prompt follows it.
+    EXPECT_TRUE(pane.wait_for_rows(" 5 five", "$ touch AHEAD"));
+  }
+  ASSERT_TRUE(wait_for_file(dir.path() / "AHEAD"));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir.path() / "AHEAD").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534U) << "made by the user's shell";
 }
 
 // True while the process runs: it is there and has not ended.

@@ -1,9 +1,10 @@
 // The programs with too little memory: each run under an address-space
-// limit (RLIMIT_AS), stepped upward from the least limit at which the
-// program starts at all, ends with status 0 and nothing on standard error:
-// its usual output, its report for error 7, the start-up "Out of memory",
-// or nothing when not even that could be written. Never an abort, and
-// TXTSWAP's target keeps its text (or the copy holds it).
+// limit (RLIMIT_AS), stepped upward from below the least limit at which the
+// system starts the program at all, ends with status 0 and nothing on
+// standard error, and either does its task with its usual output or says
+// why not: the start-up "Out of memory", or its report for error 7. Never
+// a run that ends having done nothing and said nothing, and TXTSWAP's
+// target keeps its text (or the copy holds it).
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -24,12 +25,14 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kKiB = 1024;
 // Where the search for the least limit that starts a program begins, how
-// far it may go, and the steps above it.
+// far it may go, and the steps above it: fine enough to meet every place
+// where the start or the run could run short, far enough to pass the room
+// a run takes before it starts and reach the ordinary runs.
 constexpr std::size_t kSearchFrom = 256 * kKiB;
 constexpr std::size_t kSearchTo = std::size_t{64} * 1024 * kKiB;
 constexpr std::size_t kCoarseStep = 32 * kKiB;
 constexpr std::size_t kFineStep = 4 * kKiB;
-constexpr std::size_t kSpan = 1024 * kKiB;
+constexpr std::size_t kSpan = 1536 * kKiB;
 
 // The system refusing to start the program at all: its loader (127), or,
 // for a program linked whole, the C library's own start-up failing before
@@ -48,11 +51,12 @@ e2e::Run limited(const fs::path& cwd, const std::string& name,
   return e2e::run(e2e::program(name), args, options);
 }
 
-// True when an output tells of memory running out, in any of the forms.
+// True when an output is one of the reports of memory running out: the
+// start-up refusal, TXTSWAP's or DAYDIR's report for error 7.
 bool tells_out_of_memory(const std::string& out) {
-  return out.empty() || out.find("Out of memory") != std::string::npos ||
-         out.find("Out Of Memory\r\nError  7:   0\r\n") != std::string::npos ||
-         out.find("DAYDIR FAILURE:  Error Code 7\r\n") != std::string::npos;
+  return out == "\r\nOut of memory\r\n" ||
+         out.ends_with("Out Of Memory\r\nError  7:   0\r\n") ||
+         out.ends_with("DAYDIR FAILURE:  Error Code 7\r\n");
 }
 
 // The least limit, in steps of kCoarseStep, at which the system starts
@@ -71,13 +75,13 @@ std::size_t least_start(const fs::path& cwd, const std::string& name,
 
 // Steps the limit upward from below the least that starts the program:
 // every run from the first that the system did not refuse on must end
-// with status 0, with
-// nothing on standard error and the usual output or an out-of-memory one.
-// `reset` readies the directory before each run, `check` looks at it after.
-template <class Reset, class Check>
+// with status 0 and nothing on standard error, and either give the usual
+// output with its task done (`done`) or tell of memory running out with
+// nothing lost (`kept`). `reset` readies the directory before each run.
+template <class Reset, class Done, class Kept>
 void step_limits(const fs::path& cwd, const std::string& name,
                  const std::vector<std::string>& args, const std::string& usual,
-                 Reset reset, Check check) {
+                 Reset reset, Done done, Kept kept) {
   if (e2e::wrapped()) {
     GTEST_SKIP() << "a memory checker does not start under these limits";
   }
@@ -85,6 +89,7 @@ void step_limits(const fs::path& cwd, const std::string& name,
   ASSERT_LT(least, kSearchTo) << name << " never started";
   bool started = false;
   int reports = 0;
+  int tasks = 0;
   for (std::size_t limit = least - kCoarseStep; limit < least + kSpan;
        limit += kFineStep) {
     reset();
@@ -93,19 +98,24 @@ void step_limits(const fs::path& cwd, const std::string& name,
     if (!started) {
       continue;
     }
-    ASSERT_EQ(r.status, 0) << name << " under " << limit / kKiB << " KiB";
-    EXPECT_EQ(r.err, "") << name << " under " << limit / kKiB << " KiB";
-    if (r.out != usual) {
-      EXPECT_TRUE(tells_out_of_memory(r.out))
-          << name << " under " << limit / kKiB << " KiB: " << r.out;
+    const std::string at = name + " under " + std::to_string(limit / kKiB) +
+                           " KiB: \"" + r.out + "\"";
+    ASSERT_EQ(r.status, 0) << at;
+    EXPECT_EQ(r.err, "") << at;
+    if (r.out == usual && done()) {
+      ++tasks;
+    } else {
+      EXPECT_TRUE(tells_out_of_memory(r.out)) << at << ", task not done";
+      EXPECT_TRUE(kept()) << at << ", something lost";
       ++reports;
     }
-    check(limit);
   }
   // The steps reached both the runs that ran short and the ordinary ones.
   EXPECT_GT(reports, 0) << name;
+  EXPECT_GT(tasks, 0) << name;
   reset();
   EXPECT_EQ(limited(cwd, name, args, least + kSpan).out, usual) << name;
+  EXPECT_TRUE(done()) << name;
 }
 
 std::string lines(const std::string& word, int count) {
@@ -116,7 +126,7 @@ std::string lines(const std::string& word, int count) {
   return out;
 }
 
-TEST(MemoryLimits, TxtswapReportsAndKeepsTheText) {
+TEST(MemoryLimits, TxtswapRewritesOrReportsAndKeepsTheText) {
   e2e::Scratch dir;
   const std::string before = lines("alpha", 8000);
   const std::string after = lines("OMEGA", 8000);
@@ -128,15 +138,14 @@ TEST(MemoryLimits, TxtswapReportsAndKeepsTheText) {
         e2e::write_file(target, before);
         fs::remove(copy);
       },
-      [&](std::size_t limit) {
-        const std::string now = e2e::read_file(target);
-        EXPECT_TRUE(now == before || now == after ||
-                    e2e::read_file(copy) == before)
-            << "text lost under " << limit / kKiB << " KiB";
+      [&] { return e2e::read_file(target) == after && !fs::exists(copy); },
+      [&] {
+        return e2e::read_file(target) == before ||
+               (fs::exists(copy) && e2e::read_file(copy) == before);
       });
 }
 
-TEST(MemoryLimits, RowpickReportsOrShowsTheLines) {
+TEST(MemoryLimits, RowpickShowsTheLinesOrReports) {
   e2e::Scratch dir;
   e2e::write_file(dir.path() / "T.TXT", lines("row", 8000));
   std::string usual;
@@ -145,17 +154,29 @@ TEST(MemoryLimits, RowpickReportsOrShowsTheLines) {
         " " + std::to_string(n) + " row line " + std::to_string(n) + "\r\n";
   }
   step_limits(
-      dir.path(), "rowpick", {"T.TXT 7003"}, usual, [] {}, [](std::size_t) {});
+      dir.path(), "rowpick", {"T.TXT 7003"}, usual, [] {}, [] { return true; },
+      [] { return true; });
 }
 
-TEST(MemoryLimits, DaydirReportsItsFailure) {
+// The name taken and F given: the handler, its retry and the log all run
+// under each limit; the numbered directory is made, or the run reports.
+TEST(MemoryLimits, DaydirNumbersTheNameOrReports) {
   e2e::Scratch dir;
   ASSERT_EQ(e2e::run_in(dir, "daydir", {"DDMONYY"}).status, 0);
-  const std::string taken =
-      "The directory has already been created.  Use a different creation "
-      "specification\r\nor remove the existing directory.\r\n";
+  std::string name;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    name = entry.path().filename().string();
+  }
+  ASSERT_FALSE(name.empty());
+  const fs::path numbered = dir.path() / (name + ".001");
   step_limits(
-      dir.path(), "daydir", {"DDMONYY L"}, taken, [] {}, [](std::size_t) {});
+      dir.path(), "daydir", {"DDMONYY F L"}, "",
+      [&] {
+        fs::remove(numbered);
+        fs::remove(dir.path() / "DAYDIR.LOG");
+      },
+      [&] { return fs::is_directory(numbered); },
+      [&] { return fs::is_directory(dir.path() / name); });
 }
 
 // On a real terminal ROWPICK asks for the cursor and draws in colour: run
@@ -176,7 +197,7 @@ TEST(MemoryLimits, TheTerminalIsLeftSane) {
       least_start(dir.path(), "rowpick", {"T.TXT 50"}, [] {});
   ASSERT_LT(least, kSearchTo);
   const std::size_t from = (least - kCoarseStep) / kKiB;
-  const std::size_t to = (least + kSpan / 2) / kKiB;
+  const std::size_t to = (least + kSpan) / kKiB;
   e2e::write_file(dir.path() / "run.sh",
                   "stty -g > before\n"
                   "for kb in $(seq " +

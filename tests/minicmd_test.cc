@@ -454,16 +454,20 @@ TEST(CopyAndRewrite, NameTheSameFile) {
   }
 }
 
-// A host entry without an 8.3 form is not visible: its copy fails, TXTSWAP
-// finds no copy, and nothing is left behind.
+// A host entry without an 8.3 form is not visible: its own name is refused
+// by the name rules before anything is copied, an 8.3 name finds nothing
+// (the copy fails, TXTSWAP finds no copy), and nothing is left behind.
 TEST(CopyAndRewrite, AnEntryWithoutADosNameIsNotFound) {
   for (const std::string name : {"a.b.c", "abcdefghi.txt"}) {
     e2e::Scratch dir;
     dir.write(name, "x\r\n");
     const e2e::Run r = txtswap(dir.path(), {name, "x", "y"});
-    std::string shown = name;
+    EXPECT_EQ(r.out, "Bad File Name\r\nError 64:   0\r\n");
+    const std::string short_name = name.substr(0, name.rfind('.'));
+    const e2e::Run near = txtswap(dir.path(), {short_name, "x", "y"});
+    std::string shown = short_name;
     std::transform(shown.begin(), shown.end(), shown.begin(), ::toupper);
-    EXPECT_EQ(r.out, "File Not Found - " + shown + "\r\nError 53:   0\r\n");
+    EXPECT_EQ(near.out, "File Not Found - " + shown + "\r\nError 53:   0\r\n");
     EXPECT_EQ(e2e::entries(dir.path()), std::vector<std::string>{name});
     EXPECT_EQ(dir.read(name), "x\r\n");
   }
@@ -565,7 +569,15 @@ TEST(KilledCopy, LeavesNothingOrTheWholeDestination) {
         }
         ::kill(child.pid(), signal);
         child.end();
-        const std::vector<std::string> left = e2e::entries(dir.path());
+        // A name that changes hands is handed over by a child of the
+        // interpreter's own, which a SIGKILL of the interpreter does not
+        // end: it may still be finishing its two steps when the
+        // interpreter is gone, and has done so a moment later.
+        std::vector<std::string> left = e2e::entries(dir.path());
+        for (int i = 0; i < 200 && left.size() > 2; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          left = e2e::entries(dir.path());
+        }
         const std::string trace = "signal " + std::to_string(signal) +
                                   ", pause " + std::to_string(pause) +
                                   (earlier ? ", over an earlier copy" : "");

@@ -2,13 +2,17 @@
 // shell, the screen read back with capture-pane (colours included). The help
 // page waits in blinking bright white at row 23, glyphs of code page 437
 // appear in UTF-8 (or as ASCII in another locale), and the shell works as
-// before after the program ends, also after Ctrl-C at the key wait.
+// before after the program ends, also after Ctrl-C at the key wait. A
+// file's bytes never act on the terminal, whatever TERM says; a resize, a
+// short terminal and NO_COLOR are followed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e_support.h"
@@ -32,6 +36,19 @@ void expect_sane_shell(const Pane& pane) {
 
 bool holds(const std::vector<int>& v, int x) {
   return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+// Every SGR parameter in a row captured with colours.
+std::vector<int> sgr_parameters(const std::string& row) {
+  std::vector<int> out;
+  for (std::size_t at = row.find("\x1b["); at != std::string::npos;
+       at = row.find("\x1b[", at + 1)) {
+    std::istringstream in(row.substr(at + 2, row.find('m', at) - at - 2));
+    for (std::string p; std::getline(in, p, ';');) {
+      out.push_back(p.empty() ? 0 : std::stoi(p));
+    }
+  }
+  return out;
 }
 
 class Terminal : public ::testing::Test {
@@ -100,6 +117,51 @@ TEST_F(Terminal, EveryKeySequenceIsOneKeyAtMore) {
     pane.press(key);
     ASSERT_TRUE(pane.wait_for("Default Format:  YYYYMMDD"));
     EXPECT_TRUE(pane.wait_for_row(23, "$")) << pane.rows()[23];
+  }
+}
+
+// The first and last rows of DAYDIR's second help page.
+constexpr const char* kSecondPageFirst =
+    "   Adding a /f to the command line will force the creation of the "
+    "directory, if";
+constexpr const char* kSecondPageLast = "Default Format:  YYYYMMDD";
+constexpr std::size_t kSecondPageRows = 14;
+
+// The terminal grows (bringing lines of its history back down, as tmux
+// does) or shrinks while the help waits at --More--: the second page is
+// drawn as on a fresh terminal of the new size, right below the prompt and
+// whole, then the shell's prompt, and nothing stale below it.
+TEST_F(Terminal, AResizeAtMorePlacesTheNextPageAnew) {
+  for (const int height : {40, 18}) {
+    SCOPED_TRACE(height);
+    const e2e::Scratch server;  // a server of its own, not one going away
+    Pane pane(server.path(), "C.UTF-8");
+    ASSERT_TRUE(pane.started());
+    pane.type_line("seq 60; " + e2e::program("daydir") + " ?");
+    ASSERT_TRUE(pane.wait_for("--More--"));
+    pane.resize(height);
+    ASSERT_EQ(pane.show("#{pane_height}"), std::to_string(height));
+    // The key only once the terminal has its new size (and the program
+    // has been told of it).
+    const std::string size = "stty size -F " + pane.show("#{pane_tty}");
+    for (int i = 0;
+         i < 200 && e2e::output_of(size) != std::to_string(height) + " 80\n";
+         ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    pane.press("x");
+    ASSERT_TRUE(pane.wait_for_rows(kSecondPageLast, "$"));
+    const auto rows = pane.rows();
+    const auto more = std::find(rows.begin(), rows.end(), "--More--");
+    ASSERT_NE(more, rows.end());
+    const auto at = static_cast<std::size_t>(more - rows.begin());
+    ASSERT_LT(at + kSecondPageRows + 1, rows.size());
+    EXPECT_EQ(rows[at + 1], kSecondPageFirst);
+    EXPECT_EQ(rows[at + kSecondPageRows], kSecondPageLast);
+    EXPECT_EQ(rows[at + kSecondPageRows + 1], "$");
+    for (std::size_t r = at + kSecondPageRows + 2; r < rows.size(); ++r) {
+      EXPECT_EQ(rows[r], "") << "row " << r;
+    }
   }
 }
 
@@ -183,6 +245,64 @@ TEST_F(Terminal, AnotherTerminalDrawnOnIsAskedNothing) {
   }
 }
 
+// A file that holds the sequences that clear a terminal, put text on its
+// clipboard and set its title.
+constexpr const char* kEscapeFile =
+    "a\x1b[2Jb\r\nc\x1b]52;c;SGVsbG8=\x07"
+    "d\r\ne\x1b]0;PWNED\x07"
+    "f\r\n";
+
+// Whatever TERM says, in the foreground or the background, the bytes of
+// the file reach the terminal as glyphs: the screen is not cleared, the
+// title and the paste buffers stay as they were, and the rows show the
+// sequences' bytes (ESC as its glyph, or '<' in a locale that is not
+// UTF-8).
+TEST_F(Terminal, AFilesBytesNeverDriveTheTerminal) {
+  dir_.write("EVIL.TXT", kEscapeFile);
+  struct Case {
+    const char* lang;
+    std::string run;    // the command line of the run
+    const char* third;  // the row of the file's third line
+  };
+  const std::string rowpick = e2e::program("rowpick") + " EVIL.TXT 2";
+  for (const Case& c : {
+           Case{"C.UTF-8", "env -u TERM " + rowpick, " 3 e\u2190]0;PWNEDf"},
+           Case{"C.UTF-8", "TERM=dumb " + rowpick, " 3 e\u2190]0;PWNEDf"},
+           Case{"C", "TERM=dumb " + rowpick, " 3 e<]0;PWNEDf"},
+           Case{"C.UTF-8", "TERM=xterm-256color " + rowpick,
+                " 3 e\u2190]0;PWNEDf"},
+           Case{"C.UTF-8", rowpick + " & wait", " 3 e\u2190]0;PWNEDf"},
+       }) {
+    SCOPED_TRACE(c.lang + (" " + c.run));
+    const e2e::Scratch server;  // a server of its own, not one going away
+    Pane pane(server.path(), c.lang);
+    ASSERT_TRUE(pane.started());
+    const std::string title = pane.show("#{pane_title}");
+    pane.type_line("cd " + e2e::quoted(dir_.path().string()) +
+                   "; clear; echo BEFORE-$((6*7)); " + c.run +
+                   "; echo AFTER-$((6*7))");
+    ASSERT_TRUE(pane.wait_for("AFTER-42"));
+    EXPECT_TRUE(pane.wait_for("BEFORE-42")) << "the screen was cleared";
+    EXPECT_TRUE(pane.wait_for(c.third));
+    EXPECT_EQ(pane.show("#{pane_title}"), title);
+    EXPECT_EQ(pane.buffers(), "") << "the clipboard was set";
+  }
+}
+
+// Through a pipe, or into a file, the stream form stays byte for byte.
+TEST(TerminalOfNoKind, TheStreamFormKeepsAFilesBytes) {
+  const e2e::Scratch dir;
+  dir.write("EVIL.TXT", kEscapeFile);
+  e2e::RunOptions options;
+  options.cwd = dir.path();
+  const e2e::Run r =
+      e2e::run(e2e::program("rowpick"), {"EVIL.TXT", "2"}, options);
+  EXPECT_EQ(r.out,
+            " 0 \r\n 1 a\x1b[2Jb\r\n 2 c\x1b]52;c;SGVsbG8=\x07"
+            "d\r\n 3 e\x1b]0;PWNED\x07"
+            "f\r\n 4 \r\n");
+}
+
 // Once the screen has filled up, the shell's prompt is on the last row: the
 // window starts on the row above, its rows ascend on consecutive rows above
 // the next prompt, and the next command's output stands alone on its row.
@@ -230,25 +350,68 @@ TEST_F(Terminal, AFullScreenStartsAboveTheLastRow) {
 }
 
 // A form feed clears the text area as always, but what the shell showed
-// before is still in the terminal's history afterwards.
+// before is still in the terminal's history afterwards. On a terminal of
+// fewer than 25 rows the text after it is shown too, from the top row on.
 TEST_F(Terminal, AFormFeedKeepsEarlierOutputInTheHistory) {
   dir_.write("ff.txt", "one\r\n\f\r\nthree\r\nfour\r\nfive\r\n");
-  Pane pane(dir_.path(), "C.UTF-8");
-  ASSERT_TRUE(pane.started());
-  pane.type_line("clear; echo EARLIER-$((6*7)); " + e2e::program("rowpick") +
-                 " ff.txt 3");
-  ASSERT_TRUE(pane.wait_for(" 5 five"));
-  ASSERT_TRUE(pane.wait_for_gone("EARLIER-42")) << "cleared on the screen";
-  const auto rows = pane.rows();
-  EXPECT_EQ(rows[0], "");
-  EXPECT_EQ(rows[1], " 3 three");
-  const auto all = pane.history();
-  ASSERT_GT(all.size(), 25U);
-  const std::vector<std::string> scrolled(all.begin(), all.end() - 25);
-  EXPECT_NE(std::find(scrolled.begin(), scrolled.end(), "EARLIER-42"),
-            scrolled.end());
-  EXPECT_NE(std::find(scrolled.begin(), scrolled.end(), " 1 one"),
-            scrolled.end());
+  for (const int height : {25, 20}) {
+    SCOPED_TRACE(height);
+    const e2e::Scratch server;  // a server of its own, not one going away
+    Pane pane(server.path(), "C.UTF-8");
+    ASSERT_TRUE(pane.started());
+    pane.resize(height);
+    pane.type_line("cd " + e2e::quoted(dir_.path().string()) +
+                   "; clear; echo EARLIER-$((6*7)); " +
+                   e2e::program("rowpick") + " ff.txt 3");
+    ASSERT_TRUE(pane.wait_for(" 5 five"));
+    ASSERT_TRUE(pane.wait_for_gone("EARLIER-42")) << "cleared on the screen";
+    const auto rows = pane.rows();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(height));
+    EXPECT_EQ(rows[0], "");
+    EXPECT_EQ(rows[1], " 3 three");
+    EXPECT_EQ(rows[3], " 5 five");
+    EXPECT_TRUE(pane.wait_for_row(4, "$"));
+    const auto all = pane.history();
+    ASSERT_GT(all.size(), rows.size());
+    const std::vector<std::string> scrolled(all.begin(), all.end() - height);
+    EXPECT_NE(std::find(scrolled.begin(), scrolled.end(), "EARLIER-42"),
+              scrolled.end());
+    EXPECT_NE(std::find(scrolled.begin(), scrolled.end(), " 1 one"),
+              scrolled.end());
+  }
+}
+
+// With NO_COLOR set, no colour is sent; the requested row stays bold, and
+// the help's prompt bold and blinking.
+TEST_F(Terminal, NoColorSendsNoColour) {
+  dir_.write("g.txt", "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+  struct Case {
+    const char* run;
+    const char* wait_for;
+    std::size_t row;  // of the highlighted text
+    const char* text;
+    bool blinking;
+  };
+  for (const Case c : {Case{"rowpick g.txt 3", " 5 five", 2, "3", false},
+                       Case{"daydir ?", "--More--", 22, "--More--", true}}) {
+    SCOPED_TRACE(c.run);
+    const e2e::Scratch server;  // a server of its own, not one going away
+    Pane pane(server.path(), "C.UTF-8");
+    ASSERT_TRUE(pane.started());
+    pane.type_line("cd " + e2e::quoted(dir_.path().string()) +
+                   "; clear; NO_COLOR=1 " + e2e::program("") + c.run);
+    ASSERT_TRUE(pane.wait_for(c.wait_for));
+    const auto coloured = pane.rows(true);
+    const auto sgr = e2e::sgr_before(coloured[c.row], c.text);
+    EXPECT_TRUE(holds(sgr, 1)) << "bold";
+    EXPECT_EQ(holds(sgr, 5), c.blinking);
+    for (const std::string& row : coloured) {
+      for (const int p : sgr_parameters(row)) {
+        const bool colour = (p >= 30 && p <= 48) || (p >= 90 && p <= 107);
+        EXPECT_FALSE(colour && p != 39) << "colour " << p << " in " << row;
+      }
+    }
+  }
 }
 
 // With TERM dumb or unset (an editor's shell buffer, a log viewer on a

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "tests/e2e_support.h"
@@ -67,9 +68,11 @@ Pane::Pane(const std::filesystem::path& dir, const std::string& lang,
   const std::string plain_shell =
       "env -i PATH=/usr/bin:/bin TERM=screen LANG=" + lang + " PS1='$ ' " +
       (wrapper.empty() ? "" : wrapper + " ") + "bash --norc --noprofile";
+  // A program may set the paste buffers (the clipboard sequence), so that
+  // a test sees whether one did.
   started_ = shell(tmux() + " new-session -d -x 80 -y 25 -c " +
                    quoted(dir.string()) + " " + quoted(plain_shell)) &&
-             wait_for("$");
+             shell(tmux() + " set-option -g set-clipboard on") && wait_for("$");
 }
 
 Pane::~Pane() { shell(tmux() + " kill-server 2>/dev/null"); }
@@ -83,6 +86,10 @@ void Pane::press(const std::string& key) const {
   shell(tmux() + " send-keys " + key);
 }
 
+void Pane::resize(int rows) const {
+  shell(tmux() + " resize-window -y " + std::to_string(rows));
+}
+
 std::vector<std::string> Pane::rows(bool colours) const {
   std::vector<std::string> out;
   std::istringstream in(
@@ -90,8 +97,13 @@ std::vector<std::string> Pane::rows(bool colours) const {
   for (std::string line; std::getline(in, line);) {
     out.push_back(line);
   }
-  out.resize(25);
+  const std::string height = show("#{pane_height}");
+  out.resize(height.empty() ? 25 : std::stoul(height));
   return out;
+}
+
+std::string Pane::buffers() const {
+  return output_of(tmux() + " list-buffers -F '#{buffer_sample}'");
 }
 
 std::vector<std::string> Pane::history() const {
@@ -137,6 +149,19 @@ bool Pane::wait_for_row(std::size_t row, const std::string& text) const {
   return poll_until([&] {
     const auto now = rows();
     return row < now.size() && now[row] == text;
+  });
+}
+
+bool Pane::wait_for_rows(const std::string& text,
+                         const std::string& next) const {
+  return poll_until([&] {
+    const auto now = rows();
+    for (std::size_t r = 0; r + 1 < now.size(); ++r) {
+      if (now[r] == text && now[r + 1] == next) {
+        return true;
+      }
+    }
+    return false;
   });
 }
 

@@ -1,6 +1,7 @@
 // A real terminal for end-to-end tests: a tmux server of its own with one
 // 80 by 25 pane running a plain shell in a scratch directory, keys typed
-// into it and the screen and terminal mode read back.
+// into it, the pane resized, and the screen, terminal mode and what the
+// terminal did (its title, its paste buffers) read back.
 #ifndef TESTS_TMUX_PANE_H_
 #define TESTS_TMUX_PANE_H_
 
@@ -37,8 +38,14 @@ class Pane {
   // Presses a key by its tmux name ("Enter", "C-c"); "-H 1b 5b" sends
   // bytes given in hexadecimal, "-l text" the text as typed.
   void press(const std::string& key) const;
-  // The 25 rows as shown; with `colours`, with SGR sequences.
+  // Makes the pane `rows` rows high, its width kept.
+  void resize(int rows) const;
+  // The rows as shown (25 unless resized); with `colours`, with SGR
+  // sequences.
   [[nodiscard]] std::vector<std::string> rows(bool colours = false) const;
+  // What the paste buffers hold, one line each (set by programs through
+  // the clipboard sequence, which this pane accepts); empty when none.
+  [[nodiscard]] std::string buffers() const;
   // The rows that have scrolled off the top, oldest first, then the 25.
   [[nodiscard]] std::vector<std::string> history() const;
   // A pane variable such as #{cursor_flag}.
@@ -48,6 +55,10 @@ class Pane {
   // Waits until a row (0-based) reads exactly `text`.
   [[nodiscard]] bool wait_for_row(std::size_t row,
                                   const std::string& text) const;
+  // Waits until a row reads exactly `text` and the row after it `next`
+  // (the shell's prompt after a command's output).
+  [[nodiscard]] bool wait_for_rows(const std::string& text,
+                                   const std::string& next) const;
   // Waits until no row holds the text any more; false if it stays.
   [[nodiscard]] bool wait_for_gone(const std::string& text) const;
   // Waits until the pane's terminal mode (as `stty -g` gives it) differs

@@ -100,6 +100,45 @@ TEST(TxtswapRun, RewritesByteForByte) {
   }
 }
 
+// Real DOS files end in padding: any run of NUL, Ctrl-Z, CR and LF bytes
+// after the last line's end, or after a Ctrl-Z. Such a file is rewritten,
+// its padding read as lines are read: a Ctrl-Z ends the text, NULs are
+// dropped, and the CR and LF bytes before any Ctrl-Z shape (empty) lines.
+TEST(TxtswapRun, PaddingAfterTheLastLineIsReadAsText) {
+  using namespace std::string_literals;
+  const struct {
+    const char* what;
+    std::string before;
+    std::string replaced;  // with the tail "x y"
+    std::string remblank;
+  } cases[] = {
+      {"a Ctrl-Z and a line feed", "[x]\r\nx=1\r\n\x1a\n"s, "[Y]\r\nY=1\r\n"s,
+       "[x]\r\nx=1\r\n"s},
+      {"a Ctrl-Z after a last line without its end", "x\x1a\r\n"s, "Y\r\n"s,
+       "x\r\n"s},
+      {"record padding: a Ctrl-Z, then NULs",
+       "x\r\n\x1a"s + std::string(120, '\0'), "Y\r\n"s, "x\r\n"s},
+      {"NULs with stray CR and LF, then a Ctrl-Z and more",
+       "x\r\n\0\0\r\n\0\x1a\r\n\0\x1a"s, "Y\r\n\r\n\r\n"s, "x\r\n"s},
+      {"a stray line feed before NULs", "x\r\n\n\0\0"s, "Y\r\n\n\r\n"s,
+       "x\r\n\n\r\n"s},
+      {"a carriage return between NULs", "x\r\n\0\r\0"s, "Y\r\n\r\n\r\n"s,
+       "x\r\n"s},
+  };
+  for (const auto& c : cases) {
+    for (const bool remblank : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (remblank ? ", /REMBLANK" : ""));
+      e2e::Scratch dir;
+      dir.write("t.txt", c.before);
+      const e2e::Run r =
+          swap(dir, {remblank ? "t.txt /REMBLANK" : "t.txt x y"});
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(dir.read("t.txt"), remblank ? c.remblank : c.replaced);
+      EXPECT_FALSE(dir.exists(kCopy));
+    }
+  }
+}
+
 TEST(TxtswapRun, RemblankDropsOnlyEmptyLines) {
   const std::string before = "A\r\n\r\n   \r\n\t\r\n\r\nb";
   const std::string after = "A\r\n   \r\n\t\r\nb\r\n";
@@ -226,9 +265,9 @@ TEST(TxtswapFailure, ReportsAndWhatStaysBehind) {
        "missing.txt a b",
        report("File Not Found - MISSING.TXT", "53"),
        {"t.txt"}},
-      {"a name with two dots: the copy finds nothing",
+      {"a name with two dots: refused before the copy",
        "a.b.c a b",
-       report("File Not Found - A.B.C", "53"),
+       report("Bad File Name", "64"),
        {"t.txt"}},
       {"a drive that does not exist: the copy finds nothing",
        "q:t.txt a b",
@@ -359,6 +398,19 @@ TEST(TxtswapFailure, FilesThatCannotBeRewrittenKeepEveryByte) {
       {"text after a Ctrl-Z",
        "a\r\n\x1a"
        "after\r\n",
+       report("Input Past End Of File", "62")},
+      {"text after a Ctrl-Z and line ends",
+       "a\r\n\x1a\r\n\n"
+       "after",
+       report("Input Past End Of File", "62")},
+      {"text after NUL padding", std::string("a\r\n\0\0\r\nb\r\n", 10),
+       report("Input Past End Of File", "62")},
+      {"a NUL right after the last line's text", std::string("a\r\nb") + '\0',
+       report("Input Past End Of File", "62")},
+      {"UTF-16 of one short line",
+       std::string("\xff\xfe"
+                   "A\0\r\0\n\0",
+                   8),
        report("Input Past End Of File", "62")},
   };
   for (const auto& c : cases) {

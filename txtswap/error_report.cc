@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "common/errors.h"
+#include "txtswap/copy_guard.h"
 #include "txtswap/state.h"
 
 namespace txtswap {
@@ -57,6 +58,16 @@ constexpr std::array kMessages = {
 
 constexpr std::string_view kUnknown = "UNKNOWN ERROR";
 
+// The refusal of a run by an old copy that holds a target's only whole
+// text, in place of the message of 58: what the copy is, and how to put
+// its text back.
+constexpr int kFileAlreadyExists = 58;
+constexpr std::string_view kOnlyWholeText =
+    "~TXTSWAP.TMP holds the only whole text of ";
+constexpr std::string_view kUnnamedTarget = "a file rewritten here";
+constexpr std::string_view kHowToPutBack =
+    "Copy it over that file to put the text back, then delete ~TXTSWAP.TMP";
+
 }  // namespace
 
 common::Text report_message(int number, const common::Text& file_name) {
@@ -72,9 +83,19 @@ common::Text report_message(int number, const common::Text& file_name) {
 
 void error_report() {
   State& st = state();
+  forget_unused_mark();
   st.error_number = common::error_number();
-  st.message = report_message(st.error_number, st.file_name);
-  common::print_text(st.message, common::Follow::kLineEnd);
+  if (st.error_number == kFileAlreadyExists && st.marked_target) {
+    const std::string& target = *st.marked_target;
+    st.message = common::join_text(
+        common::Text(kOnlyWholeText),
+        common::Text(target.empty() ? std::string(kUnnamedTarget) : target));
+    common::print_text(st.message, common::Follow::kLineEnd);
+    common::print_text(common::Text(kHowToPutBack), common::Follow::kLineEnd);
+  } else {
+    st.message = report_message(st.error_number, st.file_name);
+    common::print_text(st.message, common::Follow::kLineEnd);
+  }
   common::print_using("Error ##:####",
                       {common::error_number(), common::error_line()});
   common::end_program();

@@ -19,6 +19,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/text_survey.h"
+#include "txtswap/copy_guard.h"
 #include "txtswap/state.h"
 
 namespace txtswap {
@@ -412,9 +413,9 @@ void replace_lines(const Text& find, const Text& replacement) {
 void remove_blank_lines(const Text& file_name) {
   common::open_input(kCopyName, kCopyChannel);
   check_copy(nullptr, nullptr);
-  common::open_output(file_name, kTargetChannel);
+  open_target(file_name);
   keep_lines_not_empty(Output::kWritten);
-  common::close_all();
+  close_target();
 }
 
 void check_copy_for_replacing(const Text& find, const Text& replacement) {

@@ -150,6 +150,7 @@ TEST_F(PassTest, LineEndsOfBothPasses) {
        std::string("a\r\nb\r\0\0\0", 7), "Z\r\nb\r\n\r\n", "a\r\nb\r\n"},
       {"NUL and Ctrl-Z padding", std::string("a\r\n\0\0\x1a\0\x1a", 8),
        "Z\r\n\r\n", "a\r\n"},
+      {"a line end after a Ctrl-Z is padding", "a\x1a\r\n", "Z\r\n", "a\r\n"},
       {"CR alone ends a line", "a\rb", "Z\r\nb\r\n", "a\r\nb\r\n"},
       {"LF alone stays in the line", "a\nA\r\n", "Z\nZ\r\n", "a\nA\r\n"},
       {"empty lines: kept by the one, dropped by the other",
@@ -189,7 +190,7 @@ TEST_F(PassTest, CopiesThatCannotBeRewrittenLeaveTheTargetAlone) {
        "a\r\n\x1a"
        "b\r\n",
        62},
-      {"a line end after a Ctrl-Z", "a\x1a\r\n", 62},
+      {"a tab after a Ctrl-Z and a line end", "a\x1a\r\n\t", 62},
       {"a line of 40000 bytes", "a\r\n" + long_line + "\r\nb\r\n", 14},
       {"100 KB of lines ended by line feeds alone", line_feeds_only, 14},
   };

@@ -11,6 +11,7 @@
 #include "common/files.h"
 #include "common/system.h"
 #include "common/text.h"
+#include "txtswap/copy_guard.h"
 #include "txtswap/error_report.h"
 #include "txtswap/help_screen.h"
 #include "txtswap/line_rewriting.h"
@@ -58,14 +59,12 @@ void copy_target(const Text& file_name) {
     common::raise_error(64);
   }
   const Text name = common::command_file_name(file_name);
-  // The interpreter cannot replace an old copy that is read-only, and that
-  // old text would then be read as the file's: the run ends with the error
-  // its deletion at the end would give, before anything is copied or
-  // written.
-  if (common::read_only_file(kCopyName)) {
-    common::raise_error(75);
-  }
-  common::run_command("COPY " + name + " " + kCopyName + " > NUL");
+  const Text command = "COPY " + name + " " + kCopyName + " > NUL";
+  common::check_copy_source(file_name, command);
+  const bool target_there = prepare_copy(file_name);
+  common::run_command(command);
+  common::make_copy_ordinary(kCopyName);
+  check_copy_made(file_name, target_there);
 }
 
 std::unique_ptr<host::Turn> take_copy_turn(const Text& file_name) {
@@ -95,9 +94,9 @@ void find_and_replace(State& st) {
       st.tail, common::text_length(st.tail) - st.second_blank);
   common::open_input(kCopyName, kCopyChannel);
   check_copy_for_replacing(st.find_text, st.replacement_text);
-  common::open_output(st.file_name, kTargetChannel);
+  open_target(st.file_name);
   replace_lines(st.find_text, st.replacement_text);
-  common::close_all();
+  close_target();
 }
 
 }  // namespace

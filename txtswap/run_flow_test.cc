@@ -56,6 +56,9 @@ TEST_F(RunFlowTest, NothingIsRunWithoutAFileNameOrForARefusedName) {
       {"/HELP", "Illegal Function Call\r\nError  5:   0\r\n"},
       {"LOGIN.BAT>X A B", "Bad File Name\r\nError 64:   0\r\n"},
       {"LOGIN.BAT|X A B", "Bad File Name\r\nError 64:   0\r\n"},
+      {"LOGIN.BAT. A B", "Bad File Name\r\nError 64:   0\r\n"},
+      {"X.Y.Z.BAT /REMBLANK", "Bad File Name\r\nError 64:   0\r\n"},
+      {"SUB\\.LOGIN A ?", "Bad File Name\r\nError 64:   0\r\n"},
   };
   for (const auto& c : cases) {
     const std::size_t before = host_.output().size();
@@ -141,6 +144,47 @@ TEST_F(RunFlowTest, ATurnThatCannotBeHadIsReportedAndNothingIsDone) {
   EXPECT_TRUE(host_.runs().empty());
   EXPECT_EQ(host_.file("C:\\WORK\\LOGIN.BAT"), "old\r\n");
   EXPECT_TRUE(host_.has_directory("C:\\WORK\\~TXTSWAP.LCK"));
+}
+
+// A file that another program keeps readers out of is refused before the
+// interpreter could fail on it unseen; one it only keeps writers out of is
+// copied and then refused at the rewrite. Either way the file keeps its
+// text.
+TEST_F(RunFlowTest, AFileHeldByAnotherProgramIsPermissionDenied) {
+  const std::string denied =
+      "Permission Denied - Check Read-Only Attribute or NTFS "
+      "Permissions\r\nError 70:   0\r\n";
+  host_.add_file("C:\\WORK\\LOGIN.BAT", "a\r\n");
+  host_.fail_open(host::OpenMode::kRead,
+                  host::Fault::Code(host::kSharingViolation),
+                  "C:\\WORK\\LOGIN.BAT");
+  EXPECT_EQ(run("LOGIN.BAT A B"), denied);
+  EXPECT_TRUE(host_.runs().empty());
+  host_.clear_faults();
+  host_.fail_open(host::OpenMode::kWrite,
+                  host::Fault::Code(host::kSharingViolation),
+                  "C:\\WORK\\LOGIN.BAT");
+  const std::size_t before = host_.output().size();
+  run("LOGIN.BAT A B");
+  EXPECT_EQ(host_.output().substr(before), denied);
+  EXPECT_EQ(host_.runs().size(), 1U);
+  EXPECT_EQ(host_.file("C:\\WORK\\LOGIN.BAT"), "a\r\n");
+}
+
+// The interpreter's copy may come with its source's read-only attribute;
+// it is made ordinary, so that the run deletes it and later runs replace
+// it.
+TEST_F(RunFlowTest, TheCopyIsMadeOrdinary) {
+  const auto copy = host_.on_run;
+  host_.on_run = [&](std::string_view path, std::string_view tail) {
+    const host::Fault f = copy(path, tail);
+    host_.set_read_only("C:\\WORK\\~TXTSWAP.TMP");
+    return f;
+  };
+  host_.add_file("C:\\WORK\\LOGIN.BAT", "a\r\n");
+  EXPECT_EQ(run("LOGIN.BAT A B"), "");
+  EXPECT_EQ(host_.file("C:\\WORK\\LOGIN.BAT"), "B\r\n");
+  EXPECT_FALSE(host_.file("C:\\WORK\\~TXTSWAP.TMP"));
 }
 
 TEST_F(RunFlowTest, WildcardsReachTheCopyCommand) {

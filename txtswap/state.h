@@ -4,6 +4,10 @@
 #ifndef TXTSWAP_STATE_H_
 #define TXTSWAP_STATE_H_
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "common/text.h"
 
 namespace txtswap {
@@ -16,10 +20,19 @@ inline constexpr const char* kCopyName = "~txtswap.tmp";
 // that it is one file on every disk.
 inline constexpr const char* kTurnName = "~TXTSWAP.LCK";
 
+// The mark beside the copy while the target is rewritten: it names the
+// target, and tells a later run that the copy may hold its only whole text.
+inline constexpr const char* kMarkName = "~txtswap.mrk";
+
 // The channels of the rewrite: the copy is read on 1, the target written
 // on 2.
 inline constexpr int kCopyChannel = 1;
 inline constexpr int kTargetChannel = 2;
+
+// How far the rewrite has come, for the error report: no mark; the mark
+// set (or being written) and the target not yet opened, so whole; the
+// target opened for the rewrite.
+enum class Rewrite : std::uint8_t { kNotBegun, kMarked, kUnderWay };
 
 struct State {
   // The command tail without leading and trailing blanks (upper case).
@@ -37,6 +50,15 @@ struct State {
   // What the error report read on entry, and its first line.
   int error_number = 0;
   common::Text message;
+  // The rewrite's progress, and the mark's full name once it is set.
+  Rewrite rewrite = Rewrite::kNotBegun;
+  std::string mark_full_name;
+  // True while the host guards the rewrite (and deletes the mark at its
+  // end).
+  bool guarded = false;
+  // The target a mark names, when an old copy holding its only whole text
+  // refuses the run (error 58).
+  std::optional<std::string> marked_target;
 };
 
 // The values of the running program.

@@ -5,7 +5,9 @@
 # the unit tests built for Windows, the end-to-end suite against the .exe
 # files (less the tests listed in tests/wine/excluded.txt, each with its
 # reason), and the Wine tests: the Linux and Windows builds compared run by
-# run, the console in a tmux pane, daydir.cmd from cmd.exe.
+# run and in batch files run by cmd.exe, the console in a tmux pane,
+# daydir.cmd from cmd.exe, and the installer beside the zip (in a Wine
+# prefix of its own).
 #
 #   check_windows.sh LINUX_BUILD WINDOWS_BUILD
 set -euo pipefail
@@ -86,7 +88,7 @@ filter=$(grep -v '^\s*\(#\|$\)' tests/wine/excluded.txt | awk '{print $1}' |
 export E2E_WINE="$windows_build/bin"
 run_tests "end-to-end tests against the .exe files" 1200 \
   "$linux_build/bin/e2e_tests" --gtest_brief=1 "--gtest_filter=-$filter"
-run_tests "Linux and Windows builds compared; console; daydir.cmd" 900 \
+run_tests "Linux and Windows builds compared; batch files; console; daydir.cmd; the installer" 1200 \
   "$linux_build/bin/wine_tests" --gtest_brief=1
 
 step "done"

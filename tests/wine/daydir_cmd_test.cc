@@ -1,9 +1,10 @@
-// daydir.cmd run by Wine's cmd.exe as a user would: its folder (with a blank
-// in its name) on PATH, the program in the folder "daydir" beside it, and
-// "daydir" typed at the prompt. With the change-into option the prompt ends
-// in the new directory (the numbered one with F); without it, or when the
-// directory is taken, it stays; the file that carried the
-// directory is gone afterwards.
+// daydir.cmd run by Wine's cmd.exe as a user would at the prompt: its
+// folder (with a blank in its name) on PATH, the program beside it, and
+// "daydir.cmd" typed at the prompt. With the change-into option the prompt
+// ends in the new directory (the numbered one with F); without it, or when
+// the directory is taken, it stays; the file that carried the directory is
+// gone afterwards. "daydir" alone runs the program, which cannot change the
+// prompt's directory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,26 +47,28 @@ TEST(DaydirCmd, TheCommandPromptEndsWhereTheProgramEnded) {
   ASSERT_TRUE(e2e::on_wine()) << "E2E_WINE must name the Windows build's bin";
   const e2e::Scratch dir;
   const fs::path tools = dir.path() / "My Tools";
-  fs::create_directories(tools / "daydir");
-  fs::copy_file(e2e::windows_program("daydir"),
-                tools / "daydir" / "daydir.exe");
+  fs::create_directories(tools);
+  fs::copy_file(e2e::windows_program("daydir"), tools / "daydir.exe");
   fs::copy_file(fs::path(SOURCE_DIR) / "shell" / "daydir.cmd",
                 tools / "daydir.cmd");
   fs::create_directories(dir.path() / "TEMP");
 
   struct Case {
+    const char* command;
     const char* tail;
     bool taken;           // 22MAR99 is there before
     const char* ends_in;  // below WORK
     bool left;            // 22MAR99 is there after
   };
   for (const Case c :
-       {Case{"DDMONYY /C", false, "\\22MAR99", true},
-        Case{"ddmonyy c", false, "\\22MAR99", true},
-        Case{"DDMONYY", false, "", true}, Case{"DDMONYY /C", true, "", true},
-        Case{"DDMONYY F C", true, "\\22MAR99.001", true},
-        Case{"DDMONYY R C", true, "", false}}) {
-    SCOPED_TRACE(c.tail);
+       {Case{"daydir.cmd", "DDMONYY /C", false, "\\22MAR99", true},
+        Case{"daydir.cmd", "ddmonyy c", false, "\\22MAR99", true},
+        Case{"daydir.cmd", "DDMONYY", false, "", true},
+        Case{"daydir.cmd", "DDMONYY /C", true, "", true},
+        Case{"daydir.cmd", "DDMONYY F C", true, "\\22MAR99.001", true},
+        Case{"daydir.cmd", "DDMONYY R C", true, "", false},
+        Case{"daydir", "DDMONYY C", false, "", true}}) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.tail);
     fs::remove_all(dir.path() / "WORK");
     fs::create_directories(dir.path() / "WORK");
     if (c.taken) {
@@ -76,7 +79,8 @@ TEST(DaydirCmd, TheCommandPromptEndsWhereTheProgramEnded) {
     // wrongly before a "&".)
     const std::string line = "set PATH=" + on_c(tools) +
                              ";%PATH%& set TEMP=" + on_c(dir.path() / "TEMP") +
-                             "& cd /d " + work + " & daydir " + c.tail + "& cd";
+                             "& cd /d " + work + " & " + c.command + " " +
+                             c.tail + "& cd";
     e2e::RunOptions options;
     options.cwd = dir.path();
     options.prefix = {"faketime", "-f", "1999-03-22 14:05:09"};

@@ -4,9 +4,7 @@
 // must print the same bytes and leave the same files. DAYDIR's runs go
 // under a frozen clock (libfaketime, which reaches into Wine's processes).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <regex>
@@ -14,83 +12,12 @@
 #include <vector>
 
 #include "tests/e2e_support.h"
+#include "tests/wine/compare_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return s;
-}
-
-// The folder every run happens in: an 8.3 name in capitals, so that its
-// DOS path (C:\TMP\WD...) reads the same on both systems. "@DIR@" in a tail
-// stands for that DOS path, "@NAME@" for the folder's own name.
-class Folder {
- public:
-  Folder() {
-    for (unsigned n = static_cast<unsigned>(::getpid()) % 1000000;; ++n) {
-      name_ = "WD" + std::to_string(n % 1000000);
-      path_ = fs::path("/tmp") / name_;
-      if (fs::create_directory(path_)) {
-        break;
-      }
-    }
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  [[nodiscard]] const fs::path& path() const { return path_; }
-  [[nodiscard]] std::string dos_path() const { return "C:\\TMP\\" + name_; }
-  [[nodiscard]] const std::string& name() const { return name_; }
-
-  // Empties the folder and lays out the files ("SUB/" a directory).
-  void lay_out(const std::map<std::string, std::string>& files) const {
-    for (const auto& e : fs::directory_iterator(path_)) {
-      fs::remove_all(e.path());
-    }
-    for (const auto& [name, bytes] : files) {
-      if (name.ends_with("/")) {
-        fs::create_directories(path_ / name);
-      } else {
-        fs::create_directories((path_ / name).parent_path());
-        e2e::write_file(path_ / name, bytes);
-      }
-    }
-  }
-
-  // Every entry below the folder: a directory as "name/", a file with its
-  // bytes. TXTSWAP's copy is named in capitals whatever its case: the Linux
-  // build's interpreter makes it under its DOS name, cmd.exe as the command
-  // writes it.
-  [[nodiscard]] std::map<std::string, std::string> contents() const {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(path_)) {
-      std::string rel = fs::relative(e.path(), path_).string();
-      if (upper(rel) == "~TXTSWAP.TMP") {
-        rel = "~TXTSWAP.TMP";
-      }
-      if (e.is_directory()) {
-        out[rel + "/"] = "";
-      } else {
-        out[rel] = e2e::read_file(e.path());
-      }
-    }
-    return out;
-  }
-
- private:
-  std::string name_;
-  fs::path path_;
-};
+using wine_tests::filled;
+using wine_tests::Folder;
 
 struct Case {
   std::string tail;  // as typed; "@DIR@" and "@NAME@" filled in
@@ -98,18 +25,6 @@ struct Case {
   std::optional<std::string> keys;  // redirected standard input
   std::string when;                 // the frozen clock, for DAYDIR
 };
-
-std::string filled(std::string tail, const Folder& folder) {
-  for (const auto& [mark, value] :
-       {std::pair<std::string, std::string>{"@DIR@", folder.dos_path()},
-        {"@NAME@", folder.name()}}) {
-    for (std::size_t at = tail.find(mark); at != std::string::npos;
-         at = tail.find(mark)) {
-      tail.replace(at, mark.size(), value);
-    }
-  }
-  return tail;
-}
 
 // The report for an untrapped error names an address in the program's code,
 // which differs from build to build.
