@@ -1319,7 +1319,7 @@ Fault LinuxHost::run_program(std::string_view path, std::string_view tail) {
 
 void LinuxHost::wait_for(pid_t pid) {
   int status = 0;
-  // While a turn is held its lock files are renewed during the wait.
+  // While a turn is held its lock folders are renewed during the wait.
   const int child = turns_.holding()
                         ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))
                         : -1;

@@ -35,14 +35,14 @@ constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP,
 constexpr std::size_t kSlots = 8;
 constexpr std::size_t kContentLimit = 256;
 
-// The lock files that the signal handlers remove, and the actions they hand
-// the signal on to. Filled in before a lock file is made; the handlers only
+// The lock folders that the signal handlers remove, and the actions they hand
+// the signal on to. Filled in before a lock folder is made; the handlers only
 // read it.
 struct HeldPaths {
   std::array<std::array<char, PATH_MAX>, kSlots> paths{};    // holder files
   std::array<std::array<char, PATH_MAX>, kSlots> folders{};  // lock folders
   std::array<volatile std::sig_atomic_t, kSlots> used{};
-  // The lock file's descriptor, closed first: a network file system may
+  // The holder file's descriptor, closed first: a network file system may
   // refuse to remove a file that is open.
   std::array<volatile std::sig_atomic_t, kSlots> fds{};
   std::array<struct sigaction, kEndingSignals.size()> previous{};
@@ -262,7 +262,7 @@ class LinuxTurn final : public Turn {
   int turn_;
 };
 
-// The lock files of one turn in the host directories given.
+// The lock folders of one turn in the host directories given.
 class LinuxLockFiles final : public LockFiles {
  public:
   LinuxLockFiles(LinuxTurns::State& state, std::vector<std::string> dirs,
@@ -405,7 +405,7 @@ LinuxTurns::~LinuxTurns() { release_all(); }
 Result<std::unique_ptr<Turn>> LinuxTurns::take(
     const std::vector<std::string>& dirs, std::string_view lock_name) {
   // Each directory once, by its identity: two names of one directory would
-  // otherwise wait on each other's lock file.
+  // otherwise wait on each other's lock folder.
   std::vector<std::string> unique;
   std::vector<std::pair<dev_t, ino_t>> seen;
   for (const std::string& dir : dirs) {

@@ -1078,7 +1078,7 @@ Fault WindowsHost::run_program(std::string_view path, std::string_view tail) {
   }
   const OwnedHandle process(child.hProcess);
   const OwnedHandle thread(child.hThread);
-  // While a turn is held its lock files are renewed during the wait.
+  // While a turn is held its lock folders are renewed during the wait.
   while (::WaitForSingleObject(process.get(),
                                static_cast<DWORD>(kRenewMilliseconds)) ==
          WAIT_TIMEOUT) {
