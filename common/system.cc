@@ -170,7 +170,8 @@ std::unique_ptr<host::Turn> take_turn(const char* lock_name,
                                       std::initializer_list<Text> names) {
   std::vector<std::string> beside;
   for (const Text& name : names) {
-    if (const auto full = full_file_name_if_valid(name); full && !full->wildcard) {
+    if (const auto full = full_file_name_if_valid(name);
+        full && !full->wildcard) {
       beside.push_back(full->name);
     }
   }
