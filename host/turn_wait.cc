@@ -36,7 +36,8 @@ class Spread {
     state_ ^= state_ << 13U;
     state_ ^= state_ >> 7U;
     state_ ^= state_ << 17U;
-    return static_cast<std::int64_t>(state_ % kPauseSpread);
+    return static_cast<std::int64_t>(state_ %
+                                     static_cast<std::uint64_t>(kPauseSpread));
   }
 
  private:
@@ -55,11 +56,10 @@ void look_at(LockFiles& files, std::size_t i, Seen& seen, std::int64_t now) {
     return;
   }
   if (there != seen.content) {
-    seen = Seen{std::move(there), now, now, std::nullopt};
+    seen = Seen{there, now, now, std::nullopt};
   }
   seen.read_at = now;
-  if (!files.holder_ended(*seen.content) &&
-      now - seen.since < kStaleMilliseconds) {
+  if (!files.holder_ended(*there) && now - seen.since < kStaleMilliseconds) {
     return;
   }
   if (files.begin_break(i)) {

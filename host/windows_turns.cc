@@ -75,7 +75,7 @@ void write_at_start(HANDLE file, std::string_view content) {
 
 std::string computer_name() {
   std::array<char, MAX_COMPUTERNAME_LENGTH + 1> name{};
-  DWORD size = name.size();
+  auto size = static_cast<DWORD>(name.size());
   if (::GetComputerNameA(name.data(), &size) == 0) {
     return "-";
   }
