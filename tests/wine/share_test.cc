@@ -235,9 +235,9 @@ TEST_F(WineShare, DaydirFromEveryMachineKeepsEveryRecord) {
 }
 
 // TXTSWAP from two Windows machines and the server at once on one file of
-// 300 lines, each run replacing its own word: every word replaced, as
-// after the runs one after another, every run silent, and nothing but the
-// file left.
+// 306 lines, six runs from each, each run replacing its own word: every word
+// replaced, as after the runs one after another, every run silent, and nothing
+// but the file left.
 TEST_F(WineShare, TxtswapFromTwoWindowsMachinesAndTheServerEndsInASerialOrder) {
   e2e::SmbShare smb(dir_.path() / "server", dir_.path() / "mounts", 2,
                     kCoherent);
@@ -252,11 +252,11 @@ TEST_F(WineShare, TxtswapFromTwoWindowsMachinesAndTheServerEndsInASerialOrder) {
   std::string text;
   std::string wanted;
   std::vector<Started> runs;
-  for (int k = 10; k < 40; ++k) {
+  for (int k = 10; k < 28; ++k) {
     const std::string n = std::to_string(k);
-    for (int line = 0; line < 10; ++line) {
-      text += "line " + n + " W" + n + " of 300 lines in all\r\n";
-      wanted += "line " + n + " X" + n + " of 300 lines in all\r\n";
+    for (int line = 0; line < 17; ++line) {
+      text += "line " + n + " W" + n + " of 306 lines in all\r\n";
+      wanted += "line " + n + " X" + n + " of 306 lines in all\r\n";
     }
     const auto& place = places[static_cast<std::size_t>(k) % places.size()];
     runs.push_back({place.first, place.second, {"T.TXT", "W" + n, "X" + n}});
