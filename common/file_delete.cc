@@ -83,4 +83,13 @@ void delete_files(const Text& name) {
   }
 }
 
+bool file_exists(const Text& name) {
+  const auto full = full_file_name_if_valid(name);
+  if (!full) {
+    return false;
+  }
+  const auto found = the_host().attributes(full->name);
+  return found.ok() && !found.value.directory;
+}
+
 }  // namespace common

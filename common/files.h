@@ -146,6 +146,9 @@ void close_all();
 // failure is kept for the channel's next write-out or close.
 void flush_gathered();
 void delete_files(const Text& name);
+// True when a file (not a directory) of that name exists; false also for a
+// name that `full_file_name` would refuse.
+bool file_exists(const Text& name);
 
 }  // namespace common
 

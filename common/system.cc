@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/console.h"
 #include "common/device_faults.h"
@@ -164,7 +166,24 @@ void change_directory(const Text& name) {
   directory_call(DirectoryCall::kChange, name);
 }
 
-std::unique_ptr<host::Turn> take_turn() { return the_host().take_turn(); }
+std::unique_ptr<host::Turn> take_turn(const char* lock_name,
+                                      std::initializer_list<Text> names) {
+  std::vector<std::string> beside;
+  for (const Text& name : names) {
+    if (const auto full = full_file_name_if_valid(name);
+        full && !full->wildcard) {
+      beside.push_back(full->name);
+    }
+  }
+  // What was written so far reaches the files before another run may
+  // read them.
+  flush_gathered();
+  auto taken = the_host().take_turn(lock_name, beside);
+  if (!taken.ok()) {
+    raise_error(70);
+  }
+  return std::move(taken.value);
+}
 
 Text command_file_name(const Text& name) {
   const auto written = the_host().command_line_name(name.view());

@@ -4,6 +4,7 @@
 #ifndef COMMON_SYSTEM_H_
 #define COMMON_SYSTEM_H_
 
+#include <initializer_list>
 #include <memory>
 
 #include "common/text.h"
@@ -37,11 +38,15 @@ void check_copy_source(const Text& name, const Text& command);
 // replaced and deleted as any file. Nothing happens where there is none.
 void make_copy_ordinary(const Text& name);
 
-// The turn of the current directory, for work that several runs started
-// there at once must not do at the same time: waits while another run
-// holds it; held until the returned value is destroyed or the program
-// ends. Where the system keeps no turns, nothing waits.
-[[nodiscard]] std::unique_ptr<host::Turn> take_turn();
+// The turn `lock_name` beside each of the named files (a lock folder of
+// that name in each one's directory), for work on them that other runs, on this
+// machine or another, must not do at the same time: waits while another
+// run holds it; held until the returned value is destroyed or the program
+// ends. A name that the file-name rules refuse is left out (its error comes
+// where the name is used). Error 70 (a lock violation) when the turn could
+// not be had within the bounded wait.
+[[nodiscard]] std::unique_ptr<host::Turn> take_turn(
+    const char* lock_name, std::initializer_list<Text> names);
 
 }  // namespace common
 

@@ -4,6 +4,7 @@
 #include "daydir/directory_action.h"
 
 #include <array>
+#include <memory>
 
 #include "common/errors.h"
 #include "common/files.h"
@@ -99,8 +100,13 @@ void directory_action(DateLayout& layout, Text& message_text,
   const Text stamp = date_text() + " " + common::time_text() + " ";
   directory_name = directory_name_for(layout);
   // The log is opened before any change of directory, so that it stays in
-  // the directory the program started in.
+  // the directory the program started in. Runs at once, on this machine or
+  // others sharing the folder, take turns on it from before it is opened
+  // until the run ends, so that each finds the log's end as the others
+  // left it and writes its records there whole, also at a Ctrl-Z.
+  std::unique_ptr<host::Turn> log_turn;
   if (option_in_tail("L")) {
+    log_turn = common::take_turn(kLogTurnName, {Text(kLogName)});
     statement([] { common::open_append("daydir.log", kLogChannel); });
   }
   if (option_in_tail("R")) {

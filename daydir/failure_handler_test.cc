@@ -154,6 +154,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{Fault::Crit(Critical::kOther),
                                   "DAYDIR FAILURE:  Error Code 57"}));
 
+// The log's turn held by another run for longer than the run waits: the
+// failure is reported and logged (error 70, a lock violation), and nothing
+// is made; the other run's lock folder is left alone.
+TEST_F(Handler, ALogWhoseTurnCannotBeHadIsAFailureWithItsNumber) {
+  host_.set_environment(
+      {"PATH=C:\\", "DAYDIR_SUPPORT_ADDRESS=help@example.org"});
+  host_.add_directory("C:\\WORK\\DAYDIR.LCK");
+  EXPECT_EQ(run("DDMONYY L"), "DAYDIR FAILURE:  Error Code 70\r\n");
+  EXPECT_EQ(log(), kStamp +
+                       "DAYDIR FAILURE:  Error Code 70\r     e-mail this error "
+                       "code to help@example.org\r\n");
+  EXPECT_FALSE(host_.has_directory("C:\\WORK\\22MAR99"));
+  EXPECT_TRUE(host_.has_directory("C:\\WORK\\DAYDIR.LCK"));
+}
+
 TEST_F(Handler, AFailingLogInsideTheHandlerEndsInTheUntrappedReport) {
   host_.fail(Call::kCreate, Fault::Crit(Critical::kWriteProtected));
   host_.fail(Call::kOpen, Fault::Crit(Critical::kWriteProtected));

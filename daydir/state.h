@@ -12,6 +12,10 @@ namespace daydir {
 
 // The channel the log is written on, by the action and by the handler.
 inline constexpr int kLogChannel = 1;
+// The log, and the lock folder of the turn on it, made beside it while a run
+// writes its records.
+inline constexpr const char* kLogName = "DAYDIR.LOG";
+inline constexpr const char* kLogTurnName = "DAYDIR.LCK";
 
 // Where day, month and year stand in the name (1 to 3, 0 = not in the
 // format) and how wide each is written (0 = never set).

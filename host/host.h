@@ -130,8 +130,8 @@ class Screen {
   virtual void flush() = 0;
 };
 
-// A turn taken in a directory (see `Host::take_turn`): while it lives, no
-// other program holds the turn of that directory. Destroying it gives the
+// A turn taken (see `Host::take_turn`): while it lives, no other program,
+// on this machine or another, holds the same turn. Destroying it gives the
 // turn back.
 class Turn {
  public:
@@ -249,12 +249,23 @@ class Host {
   virtual Fault remove_directory(std::string_view name) = 0;
   virtual Fault change_directory(std::string_view name) = 0;
 
-  // Takes the turn of the current directory: waits, without a time limit,
-  // while another program holds it, then holds it until the returned turn
-  // is destroyed or the program ends (also when it is killed). Started
-  // programs do not hold it. Where the file system keeps no such turns, it
-  // returns at once with a turn that holds nothing.
-  virtual std::unique_ptr<Turn> take_turn() = 0;
+  // Takes the turn `lock_name` (an 8.3 name) in the directory of each file
+  // of `beside` (DOS full names; a file need not exist, and a link is
+  // followed to the directory of the file it names), each directory once
+  // however it is named: a lock folder of that name made there (making a
+  // folder is one step at the file server, also on a network disk), which
+  // runs on other machines sharing the disk see too. Waits while
+  // another run holds any of them, giving back those it has in between, so
+  // that two runs never wait on each other; refuses with 33 (lock
+  // violation) when the wait has lasted a bounded time. A lock folder whose
+  // run has ended is taken as given back (at once when that run was on
+  // this machine, else once it has stayed unchanged for a while). The turn
+  // lasts until it is destroyed or the program ends, also through a
+  // terminating signal; started programs do not hold it. A directory where
+  // no lock folder can be made is left out (on Linux the runs of this machine
+  // still take turns there).
+  virtual Result<std::unique_ptr<Turn>> take_turn(
+      std::string_view lock_name, std::span<const std::string> beside) = 0;
 
   // ---- Date, time, environment, programs.
   virtual DateTime now() = 0;

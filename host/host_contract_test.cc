@@ -664,11 +664,26 @@ TEST_P(HostContract, RelativeFileNamesStartAtTheCurrentDirectory) {
 
 // --------------------------------------------------- turns and programs
 
-TEST_P(HostContract, ATurnGivenBackCanBeTakenAgain) {
-  auto first = host().take_turn();
-  ASSERT_NE(first, nullptr);
-  first.reset();
-  EXPECT_NE(host().take_turn(), nullptr);
+// A turn stands as its lock folder in the directory of each file named
+// (once for a directory, whatever the files; none where the directory is
+// missing) while it is held, goes when it is given back, and can then be
+// taken again.
+TEST_P(HostContract, ATurnIsALockFolderBesideEachFileWhileItIsHeld) {
+  world().plant_directory("SUB");
+  world().plant_file("A.TXT", "a");
+  const std::vector<std::string> beside{
+      full("A.TXT"), full("NEW.TXT"), full("SUB\\B.TXT"), full("NODIR\\C.TXT")};
+  auto first = host().take_turn("~T.LCK", beside);
+  ASSERT_TRUE(first.ok()) << shown(first.fault);
+  EXPECT_EQ(world().names_in(""),
+            (std::vector<std::string>{"A.TXT", "SUB", "~T.LCK"}));
+  EXPECT_EQ(world().names_in("SUB"), std::vector<std::string>{"~T.LCK"});
+  EXPECT_TRUE(world().directory_exists("~T.LCK"));
+  first.value.reset();
+  EXPECT_EQ(world().names_in(""), (std::vector<std::string>{"A.TXT", "SUB"}));
+  EXPECT_TRUE(world().names_in("SUB").empty());
+  auto again = host().take_turn("~T.LCK", beside);
+  EXPECT_TRUE(again.ok());
 }
 
 TEST_P(HostContract, AProgramThatIsNotThereIsNotFound) {

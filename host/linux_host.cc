@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include "host/errno_faults.h"
 #include "host/file_cut.h"
 #include "host/keyboard.h"
+#include "host/linux_turns.h"
 #include "host/null_parts.h"
 #include "host/posix_write.h"
 #include "host/real_host.h"
@@ -40,6 +42,7 @@
 #include "host/terminal.h"
 #include "host/terminal_codes.h"
 #include "host/terminal_signals.h"
+#include "host/turn_wait.h"
 
 extern char** environ;  // NOLINT: the process environment, as POSIX names it
 
@@ -177,25 +180,13 @@ pid_t start_program(const char* path, char* const* argv, int& error) {
   return pid;
 }
 
-// The turn of a directory: an exclusive lock on the directory itself,
-// through a descriptor opened for reading (no write permission needed,
-// nothing made in the directory). It goes with the descriptor, so a killed
-// program gives it back, and the descriptor is not inherited by started
-// programs.
-class DirectoryLock final : public Turn {
- public:
-  explicit DirectoryLock(Descriptor dir) : dir_(std::move(dir)) {}
-
- private:
-  Descriptor dir_;
-};
-
 class LinuxHost final : public Host {
  public:
   LinuxHost(int argc, char** argv);
   ~LinuxHost() override {
     settle_cut();
     flush_output();
+    turns_.release_all();
   }
   LinuxHost(const LinuxHost&) = delete;
   LinuxHost& operator=(const LinuxHost&) = delete;
@@ -232,7 +223,8 @@ class LinuxHost final : public Host {
   Fault remove_directory(std::string_view name) override;
   Fault change_directory(std::string_view name) override;
 
-  std::unique_ptr<Turn> take_turn() override;
+  Result<std::unique_ptr<Turn>> take_turn(
+      std::string_view lock_name, std::span<const std::string> beside) override;
 
   DateTime now() override;
   std::vector<std::string> environment() override;
@@ -276,6 +268,8 @@ class LinuxHost final : public Host {
   // Opens a file for writing only.
   Result<Handle> open_for_writing(const std::string& host_path);
   void flush_output();
+  // Waits for a started program to end.
+  void wait_for(pid_t pid);
   // The terminal, set up when first needed (only when standard output is
   // one), so that a host that never draws leaves the terminal alone.
   Terminal& terminal();
@@ -342,6 +336,7 @@ class LinuxHost final : public Host {
   std::optional<CurrentDirectory> cwd_;
   std::map<Handle, OpenFile> files_;
   std::optional<PendingCut> cut_;
+  LinuxTurns turns_;
   // The handles of files that are to replace a name when complete.
   std::map<Handle, ReplacementFile> replacements_;
   std::string output_;
@@ -468,6 +463,11 @@ Result<Handle> LinuxHost::adopt(int fd) {
     return {-1, fault_from_errno(errno)};
   }
   OpenFile file{Descriptor(fd)};
+  // Its size as the file server has it now: a file another machine has
+  // just rewritten is read to its new end.
+  struct statx fresh {};
+  (void)::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE,
+                &fresh);
   struct stat st {};
   if (::fstat(fd, &st) == 0) {
     file.device = S_ISCHR(st.st_mode);
@@ -599,6 +599,7 @@ Result<Handle> LinuxHost::open_or_create_file(std::string_view path) {
 }
 
 Result<std::size_t> LinuxHost::read(Handle h, std::span<std::uint8_t> buf) {
+  turns_.renew();
   if (cut_pending_on(h)) {
     if (const Fault cut = settle_cut(h); !cut.ok()) {
       return {0, cut};
@@ -626,6 +627,7 @@ Result<std::size_t> LinuxHost::read(Handle h, std::span<std::uint8_t> buf) {
 
 Result<std::size_t> LinuxHost::write(Handle h,
                                      std::span<const std::uint8_t> buf) {
+  turns_.renew();
   const auto it = files_.find(h);
   if (it == files_.end()) {
     return {0, Fault::Code(kInvalidHandle)};
@@ -689,6 +691,12 @@ Result<std::int64_t> LinuxHost::seek(Handle h, std::int64_t offset,
     how = SEEK_CUR;
   } else if (whence == Whence::kEnd) {
     how = SEEK_END;
+    // The end as the file server has it now, not as this machine last saw
+    // it: another machine may have lengthened the file since (a network
+    // file system keeps sizes for a while).
+    struct statx fresh {};
+    (void)::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE,
+                  &fresh);
   }
   const off_t pos = ::lseek(fd, static_cast<off_t>(offset), how);
   if (pos < 0) {
@@ -1211,19 +1219,27 @@ Fault LinuxHost::change_directory(std::string_view name) {
   return {};
 }
 
-std::unique_ptr<Turn> LinuxHost::take_turn() {
-  Descriptor dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) {
-    return std::make_unique<NoTurn>();
-  }
-  // A file system that refuses the lock (some network ones) gets the run
-  // without a turn, as if it ran alone.
-  while (::flock(dir.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      return std::make_unique<NoTurn>();
+Result<std::unique_ptr<Turn>> LinuxHost::take_turn(
+    std::string_view lock_name, std::span<const std::string> beside) {
+  std::vector<std::string> dirs;
+  for (const std::string& name : beside) {
+    const auto t = locate(name, cwd());
+    if (!t.ok()) {
+      continue;  // no such directory: nothing there to take turns on
     }
+    std::string dir = t.value.dir;
+    // A link is the file it names: the turn is taken beside that file.
+    if (t.value.entry && t.value.st) {
+      std::vector<char> real(PATH_MAX + 1);
+      if (::realpath(t.value.host_path().c_str(), real.data()) != nullptr) {
+        const std::string path(real.data());
+        const std::size_t slash = path.rfind('/');
+        dir = slash == 0 ? std::string("/") : path.substr(0, slash);
+      }
+    }
+    dirs.push_back(std::move(dir));
   }
-  return std::make_unique<DirectoryLock>(std::move(dir));
+  return turns_.take(dirs, lock_name);
 }
 
 DateTime LinuxHost::now() {
@@ -1294,13 +1310,28 @@ Fault LinuxHost::run_program(std::string_view path, std::string_view tail) {
   if (pid < 0) {
     return fault_from_errno(exec_error);
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  wait_for(pid);
   if (exec_error != 0) {
     return fault_from_errno(exec_error);
   }
   return {};
+}
+
+void LinuxHost::wait_for(pid_t pid) {
+  int status = 0;
+  // While a turn is held its lock folders are renewed during the wait.
+  const int child = turns_.holding()
+                        ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))
+                        : -1;
+  if (child >= 0) {
+    pollfd ended{child, POLLIN, 0};
+    while (::poll(&ended, 1, static_cast<int>(kRenewMilliseconds)) <= 0) {
+      turns_.renew();
+    }
+    ::close(child);
+  }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 void LinuxHost::flush_output() {
@@ -1431,6 +1462,7 @@ void LinuxHost::finish() {
     keyboard_->restore();
   }
   terminal_signals::uninstall();
+  turns_.release_all();
   // A change of directory outlasts the program through this file, which the
   // shell functions read to change into the directory themselves.
   if (!cwd_file_.empty()) {
@@ -1451,6 +1483,7 @@ void LinuxHost::end_now(std::string_view last_words) {
   settle_cut();
   rewrite_guard::put_back_now();
   flush_output();
+  turns_.release_all();
   if (terminal_) {
     terminal_->restore_at_once();
   }

@@ -472,11 +472,16 @@ Fault MemoryHost::append_writes(Handle h) {
   return {};
 }
 
-// A turn of the in-memory host: it marks the host while it lives.
+// A turn of the in-memory host: its lock folders stand while it lives.
 class MemoryHost::HeldTurn final : public Turn {
  public:
   explicit HeldTurn(MemoryHost& host) : host_(host) {}
-  ~HeldTurn() override { host_.turn_dir_.reset(); }
+  ~HeldTurn() override {
+    for (const std::string& lock : host_.turn_files_) {
+      host_.dirs_.erase(lock);
+    }
+    host_.turn_files_.clear();
+  }
   HeldTurn(const HeldTurn&) = delete;
   HeldTurn& operator=(const HeldTurn&) = delete;
 
@@ -484,15 +489,38 @@ class MemoryHost::HeldTurn final : public Turn {
   MemoryHost& host_;
 };
 
-std::unique_ptr<Turn> MemoryHost::take_turn() {
-  // One program runs on this host: a turn is never waited for, and a
-  // second one while the first is held is a mistake of the program.
-  if (turn_dir_) {
-    return nullptr;
+Result<std::unique_ptr<Turn>> MemoryHost::take_turn(
+    std::string_view lock_name, std::span<const std::string> beside) {
+  // One program runs on this host: a second turn while the first is held
+  // is a mistake of the program.
+  if (!turn_files_.empty()) {
+    return {nullptr, Fault::Code(kLockViolation)};
+  }
+  std::vector<std::string> locks;
+  for (const std::string& name : beside) {
+    const auto r = resolve(name);
+    if (!r.ok() || !is_dir(parent_of(r.value))) {
+      continue;
+    }
+    const std::string dir = parent_of(r.value);
+    const std::string at = dir.ends_with('\\')
+                               ? dir + std::string(lock_name)
+                               : dir + "\\" + std::string(lock_name);
+    if (std::find(locks.begin(), locks.end(), at) == locks.end()) {
+      locks.push_back(at);
+    }
+  }
+  for (const std::string& lock : locks) {
+    if (files_.contains(lock) || dirs_.contains(lock)) {
+      return {nullptr, Fault::Code(kLockViolation)};
+    }
   }
   ++turns_taken_;
-  turn_dir_ = cwd_;
-  return std::make_unique<HeldTurn>(*this);
+  for (const std::string& lock : locks) {
+    dirs_[lock] = true;
+  }
+  turn_files_ = locks;
+  return {std::make_unique<HeldTurn>(*this), {}};
 }
 
 Result<std::int64_t> MemoryHost::seek(Handle h, std::int64_t offset,

@@ -168,12 +168,14 @@ class MemoryHost final : public Host {
   }
   // Number of write calls made, to see how output is buffered.
   [[nodiscard]] int writes() const { return writes_; }
-  // Turns taken so far, and whether one is held now (and in which
-  // directory).
+  // Turns taken so far, and whether one is held now (and the lock folders
+  // it made, as full names). A lock folder that stands already is another
+  // run's turn: on this host, where one program runs, it is never given
+  // back, so the take is refused at once as when a wait has run out.
   [[nodiscard]] int turns_taken() const { return turns_taken_; }
-  [[nodiscard]] bool turn_held() const { return turn_dir_.has_value(); }
-  [[nodiscard]] const std::optional<std::string>& turn_directory() const {
-    return turn_dir_;
+  [[nodiscard]] bool turn_held() const { return !turn_files_.empty(); }
+  [[nodiscard]] const std::vector<std::string>& turn_files() const {
+    return turn_files_;
   }
   // True while a rewrite is guarded (between `begin_rewrite` and its end).
   [[nodiscard]] bool rewrite_guarded() const { return rewrite_.has_value(); }
@@ -207,7 +209,8 @@ class MemoryHost final : public Host {
   Fault make_directory(std::string_view name) override;
   Fault remove_directory(std::string_view name) override;
   Fault change_directory(std::string_view name) override;
-  std::unique_ptr<Turn> take_turn() override;
+  Result<std::unique_ptr<Turn>> take_turn(
+      std::string_view lock_name, std::span<const std::string> beside) override;
   DateTime now() override { return clock_; }
   std::vector<std::string> environment() override { return env_; }
   Fault run_program(std::string_view path, std::string_view tail) override;
@@ -340,7 +343,7 @@ class MemoryHost final : public Host {
   int writes_ = 0;
   int turns_taken_ = 0;
   int ended_now_ = 0;
-  std::optional<std::string> turn_dir_;
+  std::vector<std::string> turn_files_;
   struct GuardedRewrite {
     std::string copy;
     std::string target;

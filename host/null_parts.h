@@ -1,6 +1,5 @@
 // The parts of a host that have nothing to do: the screen of a standard
-// output that is no console or terminal, which draws nothing, and the turn
-// of a file system that keeps no locks, which holds nothing.
+// output that is no console or terminal, which draws nothing.
 #ifndef HOST_NULL_PARTS_H_
 #define HOST_NULL_PARTS_H_
 
@@ -25,8 +24,6 @@ class NullScreen final : public Screen {
   void bell() override {}
   void flush() override {}
 };
-
-class NoTurn final : public Turn {};
 
 }  // namespace host
 

@@ -21,11 +21,13 @@
 #include "host/dos_names.h"
 #include "host/null_parts.h"
 #include "host/real_host.h"
+#include "host/turn_wait.h"
 #include "host/windows_console.h"
 #include "host/windows_faults.h"
 #include "host/windows_paths.h"
 #include "host/windows_rewrite_guard.h"
 #include "host/windows_text.h"
+#include "host/windows_turns.h"
 
 namespace host {
 
@@ -68,18 +70,6 @@ Fault directory_fault(DWORD error) {
   return fault_from_win32(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND
                                                         : error);
 }
-
-// The turn of a directory, held as a mutex owned by this thread.
-class DirectoryTurn final : public Turn {
- public:
-  explicit DirectoryTurn(OwnedHandle mutex) : mutex_(std::move(mutex)) {}
-  DirectoryTurn(const DirectoryTurn&) = delete;
-  DirectoryTurn& operator=(const DirectoryTurn&) = delete;
-  ~DirectoryTurn() override { ::ReleaseMutex(mutex_.get()); }
-
- private:
-  OwnedHandle mutex_;
-};
 
 // Writes all of bytes to a handle; errors are dropped (standard output that
 // cannot be written has nowhere to report to).
@@ -194,7 +184,8 @@ class WindowsHost final : public Host {
   Fault remove_directory(std::string_view name) override;
   Fault change_directory(std::string_view name) override;
 
-  std::unique_ptr<Turn> take_turn() override;
+  Result<std::unique_ptr<Turn>> take_turn(
+      std::string_view lock_name, std::span<const std::string> beside) override;
 
   DateTime now() override;
   std::vector<std::string> environment() override;
@@ -280,6 +271,7 @@ class WindowsHost final : public Host {
   NullScreen null_screen_;
   // Where DAYDIR_CWD_FILE points, made full in the starting directory.
   std::optional<std::wstring> cwd_file_;
+  WindowsTurns turns_;
 };
 
 WindowsHost::WindowsHost()
@@ -483,6 +475,7 @@ Result<Handle> WindowsHost::open_or_create_file(std::string_view path) {
 }
 
 Result<std::size_t> WindowsHost::read(Handle h, std::span<std::uint8_t> buf) {
+  turns_.renew();
   HANDLE file = handle_of(h);
   if (file == INVALID_HANDLE_VALUE) {
     return {0, Fault::Code(kInvalidHandle)};
@@ -502,6 +495,7 @@ Result<std::size_t> WindowsHost::read(Handle h, std::span<std::uint8_t> buf) {
 
 Result<std::size_t> WindowsHost::write(Handle h,
                                        std::span<const std::uint8_t> buf) {
+  turns_.renew();
   HANDLE file = handle_of(h);
   if (file == INVALID_HANDLE_VALUE) {
     return {0, Fault::Code(kInvalidHandle)};
@@ -994,30 +988,19 @@ Fault WindowsHost::change_directory(std::string_view name) {
   return {};
 }
 
-std::unique_ptr<Turn> WindowsHost::take_turn() {
-  // The turn of a directory is a mutex named after the directory's identity
-  // on its volume, so that every name of the directory takes the same turn.
-  // A program that ends holding it, also when it is killed, leaves it
-  // abandoned, which the next program takes as given back.
-  const auto id = id_of_path(L".");
-  if (!id) {
-    return std::make_unique<NoTurn>();
+Result<std::unique_ptr<Turn>> WindowsHost::take_turn(
+    std::string_view lock_name, std::span<const std::string> beside) {
+  std::vector<std::wstring> dirs;
+  for (const std::string& name : beside) {
+    std::wstring full = full_path_of(wide(name));
+    const std::size_t slash = full.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) {
+      continue;
+    }
+    full.resize(slash + 1);
+    dirs.push_back(std::move(full));
   }
-  std::array<wchar_t, 64> name{};
-  std::swprintf(name.data(), name.size(),
-                L"Local\\dosutils-turn-%08lx-%08lx%08lx",
-                static_cast<unsigned long>(id->volume),
-                static_cast<unsigned long>(id->high),
-                static_cast<unsigned long>(id->low));
-  OwnedHandle mutex(::CreateMutexW(nullptr, FALSE, name.data()));
-  if (!mutex.valid()) {
-    return std::make_unique<NoTurn>();
-  }
-  const DWORD waited = ::WaitForSingleObject(mutex.get(), INFINITE);
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-    return std::make_unique<NoTurn>();
-  }
-  return std::make_unique<DirectoryTurn>(std::move(mutex));
+  return turns_.take(dirs, wide(lock_name));
 }
 
 DateTime WindowsHost::now() {
@@ -1095,7 +1078,12 @@ Fault WindowsHost::run_program(std::string_view path, std::string_view tail) {
   }
   const OwnedHandle process(child.hProcess);
   const OwnedHandle thread(child.hThread);
-  ::WaitForSingleObject(process.get(), INFINITE);
+  // While a turn is held its lock folders are renewed during the wait.
+  while (::WaitForSingleObject(process.get(),
+                               static_cast<DWORD>(kRenewMilliseconds)) ==
+         WAIT_TIMEOUT) {
+    turns_.renew();
+  }
   g_child_running.store(false);
   if (g_interrupted.load()) {
     end_interrupted();  // Ctrl-C came while the interpreter ran
@@ -1174,6 +1162,7 @@ void WindowsHost::discard_keys() {
 void WindowsHost::finish() {
   windows_rewrite_guard::put_back_now();
   flush_output();
+  turns_.release_all();
   if (console_) {
     console_->restore();
   }

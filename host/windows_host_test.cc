@@ -229,20 +229,24 @@ TEST_F(WindowsHostTest, AppendedWritesLandAtTheEndOthersLeft) {
   EXPECT_EQ(bytes_in(dir_ / "LOG.TXT"), "one\r\ntwo\r\nthree\r\n");
 }
 
-// The directory's turn: while one run holds it, another run in the same
-// directory waits, and goes on once it is given back. (Each run is a thread
-// here: the turn belongs to the thread that took it.)
-TEST_F(WindowsHostTest, ADirectorysTurnIsHeldByOneRunAtATime) {
-  std::unique_ptr<Turn> held = host().take_turn();
+// A turn: while one run holds it, another run that needs it (through
+// another name of the directory) waits, and goes on once it is given back.
+// (Each run is a thread here.)
+TEST_F(WindowsHostTest, ATurnIsHeldByOneRunAtATime) {
+  fs::create_directory(dir_ / "SUB");
+  const std::vector<std::string> mine{dos_dir() + "\\A.TXT"};
+  auto held = host().take_turn("~T.LCK", mine);
+  ASSERT_TRUE(held.ok());
   const std::unique_ptr<Host> other = make_windows_host();
   std::atomic<bool> taken{false};
   std::thread second([&] {
-    const std::unique_ptr<Turn> turn = other->take_turn();
-    taken.store(true);
+    const std::vector<std::string> theirs{dos_dir() + "\\SUB\\..\\B.TXT"};
+    const auto turn = other->take_turn("~t.lck", theirs);
+    taken.store(turn.ok());
   });
   ::Sleep(200);
   EXPECT_FALSE(taken.load());
-  held.reset();
+  held.value.reset();
   second.join();
   EXPECT_TRUE(taken.load());
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -32,6 +33,15 @@ const std::string kTaken =
     "specification\r\nor remove the existing directory.\r\n";
 const std::string kMissing = "The directory does not exist.\r\n";
 
+// The environment of runs under a clock of libfaketime: the sanitizer's
+// check of the order of libraries (which the preloaded clock upsets) off.
+std::string clock_environment() {
+  const char* asan = std::getenv("ASAN_OPTIONS");  // NOLINT
+  return "env -u COMSPEC ASAN_OPTIONS=" +
+         e2e::quoted(std::string(asan != nullptr ? asan : "") +
+                     ":verify_asan_link_order=0");
+}
+
 // One program run among those started at once: its words and what it left.
 struct Started {
   std::vector<std::string> words;  // program name, then its arguments
@@ -39,12 +49,14 @@ struct Started {
   int status = -1;
 };
 
-// Starts every run at once in cwd (each as a shell's `&`), under a frozen
-// clock when `when` is given, and waits for all of them. Standard output
-// and the status of each are kept in `results`, a folder outside cwd.
+// Starts every run at once in cwd (each as a shell's `&`; run i in the
+// folder folders[i] of cwd, when given), under a frozen clock when `when`
+// is given, and waits for all of them. Standard output and the status of
+// each are kept in `results`, a folder outside cwd.
 std::vector<Started> at_once(const fs::path& cwd, const fs::path& results,
                              const std::vector<std::vector<std::string>>& runs,
-                             const std::string& when = {}) {
+                             const std::string& when = {},
+                             const std::vector<std::string>& folders = {}) {
   fs::create_directories(results);
   std::string script = "cd " + e2e::quoted(cwd.string()) + " || exit 1\n";
   std::string clock;
@@ -59,15 +71,13 @@ std::vector<Started> at_once(const fs::path& cwd, const fs::path& results,
       command += " " + e2e::quoted(runs[i][k]);
     }
     const std::string out = e2e::quoted((results / std::to_string(i)).string());
-    script += "{ " + command + " </dev/null >" + out + " 2>&1; echo $? >" +
-              out + ".rc; } &\n";
+    const std::string into =
+        i < folders.size() ? "cd " + e2e::quoted(folders[i]) + " && " : "";
+    script += "{ " + into + command + " </dev/null >" + out +
+              " 2>&1; echo $? >" + out + ".rc; } &\n";
   }
   script += "wait\n";
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string env = "env -u COMSPEC ASAN_OPTIONS=" +
-                          e2e::quoted(std::string(asan != nullptr ? asan : "") +
-                                      ":verify_asan_link_order=0");
-  EXPECT_TRUE(e2e::shell(env + " timeout -s KILL " +
+  EXPECT_TRUE(e2e::shell(clock_environment() + " timeout -s KILL " +
                          std::to_string(kSecondsForAll) + " bash -c " +
                          e2e::quoted(script)));
   std::vector<Started> done;
@@ -95,6 +105,23 @@ std::vector<std::string> lines_of(const std::string& bytes) {
     at = end + 2;
   }
   return out;
+}
+
+// Every name under a folder, as paths relative to it.
+std::set<std::string> all_names(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    out.insert(e.path().lexically_relative(dir).string());
+  }
+  return out;
+}
+
+// How long a shell command took, in seconds; it must succeed.
+double seconds_for(const std::string& command) {
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(e2e::shell(command)) << command;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 // The text of file n: lines that name it, each holding the find text.
@@ -155,6 +182,176 @@ TEST_F(RunsAtOnce, TxtswapRunsInOneDirectoryEachRewriteTheirOwnFile) {
   }
 }
 
+// Twenty runs, each from a folder of its own, each replacing its own word
+// in one file that they name in different ways (from the folder above,
+// through folders up and down again, through a link; by its long name and
+// by its 8.3 one): the file ends with every word replaced, as after the runs
+// one after the other, every run silent, and no copy or lock is left.
+TEST_F(RunsAtOnce, RunsFromTheirOwnFoldersOnOneFileEndInASerialOrder) {
+  // Long host names and links are the Linux build's (on Windows a name is
+  // the file system's own, and cmd.exe's COPY is what reads a link).
+  const bool on_linux = !e2e::on_wine();
+  const std::string file = on_linux ? "target.text" : "T.TXT";
+  const std::string dos = on_linux ? "TARGET.TEX" : "T.TXT";
+  fs::create_directories(work());
+  std::string text;
+  std::string wanted;
+  std::vector<std::string> folders;
+  std::vector<std::vector<std::string>> runs;
+  std::set<std::string> kept{file};
+  for (int k = 10; k < 30; ++k) {
+    const std::string n = std::to_string(k);
+    text += "line " + n + " W" + n + "\r\n";
+    wanted += "line " + n + " X" + n + "\r\n";
+    const std::string folder = "S" + n;
+    fs::create_directories(work() / folder);
+    kept.insert(folder);
+    std::string name = "..\\" + (k % 2 == 0 ? dos : file);
+    if (k % 3 == 1) {
+      name = "..\\..\\WORK\\" + dos;
+    } else if (k % 3 == 2 && on_linux) {
+      fs::create_symlink("../" + file, work() / folder / "L.TXT");
+      kept.insert(folder + "/L.TXT");
+      name = "L.TXT";
+    }
+    folders.push_back(folder);
+    runs.push_back({"txtswap", name, "W" + n, "X" + n});
+  }
+  for (int round = 0; round < 3; ++round) {
+    write_file(work() / file, text);
+    for (const Started& s : at_once(work(), results(), runs, {}, folders)) {
+      EXPECT_EQ(s.status, 0) << s.words[1];
+      EXPECT_EQ(s.out, "") << s.words[1];
+    }
+    EXPECT_EQ(read_file(work() / file), wanted) << round;
+    EXPECT_EQ(all_names(work()), kept) << round;
+  }
+}
+
+// A help screen waiting at its page prompt holds no turn: another run in
+// its folder copies and rewrites the same file meanwhile and ends. The
+// help then ends as alone, silent after its pages, and no copy is left.
+TEST_F(RunsAtOnce, ARunWhileAnotherShowsItsHelpFinishes) {
+  fs::create_directories(work());
+  write_file(work() / "T.TXT", "a old\r\n");
+  const fs::path alone = dir_.path() / "alone";
+  fs::create_directories(alone);
+  write_file(alone / "T.TXT", "a old\r\n");
+  const std::string txtswap = e2e::quoted(e2e::program("txtswap"));
+  const std::string at = e2e::quoted(dir_.path().string());
+  const std::string help_alone =
+      e2e::output_of("cd " + e2e::quoted(alone.string()) + " && printf k | " +
+                     txtswap + " T.TXT '?'");
+  ASSERT_NE(help_alone, "");
+  // The help's keys come through a pipe that stays empty until the other
+  // run has ended.
+  const std::string script =
+      "cd " + at +
+      "/work || exit 1\n"
+      "mkfifo ../keys\n"
+      "{ " +
+      txtswap +
+      " T.TXT '?' <../keys >../help.out 2>&1; } &\n"
+      "exec 3>../keys\n"
+      "for i in $(seq 200); do [ -s ../help.out ] && break; sleep 0.05; done\n"
+      "timeout -s KILL 20 " +
+      txtswap +
+      " T.TXT OLD NEW </dev/null >../run.out 2>&1\n"
+      "echo $? >../run.rc\n"
+      "printf k >&3\n"
+      "exec 3>&-\n"
+      "wait\n";
+  EXPECT_TRUE(e2e::shell("timeout -s KILL 60 bash -c " + e2e::quoted(script)));
+  EXPECT_EQ(read_file(dir_.path() / "run.rc"), "0\n");
+  EXPECT_EQ(read_file(dir_.path() / "run.out"), "");
+  EXPECT_EQ(read_file(work() / "T.TXT"), "a NEW\r\n");
+  EXPECT_EQ(read_file(dir_.path() / "help.out"), help_alone);
+  EXPECT_EQ(entries(work()), std::vector<std::string>{"T.TXT"});
+}
+
+// A lock folder that a run left behind holds the next run up for a short
+// while only: at once when its run was on this machine and has ended (a
+// TXTSWAP killed during its copy), once it has stayed unchanged for ten
+// seconds when it names a run of another machine. The next run then does
+// its work and leaves no lock folder.
+TEST_F(RunsAtOnce, ALockLeftByARunThatDiedHoldsNoOneUpForLong) {
+  fs::create_directories(work());
+  const fs::path killer = dir_.path() / "kill_parent";
+  write_file(killer, "#!/bin/sh\nkill -KILL $PPID\n");
+  fs::permissions(killer, fs::perms::owner_all);
+  const std::string txtswap = e2e::quoted(e2e::program("txtswap"));
+  const struct {
+    const char* what;
+    bool killed_here;  // else a lock of another machine
+    double least;
+    double most;
+  } cases[] = {
+      {"a run of this machine killed", true, 0, 3},
+      {"a run of another machine", false, 9.5, 25},
+  };
+  for (const auto& c : cases) {
+    if (c.killed_here && e2e::on_wine()) {
+      continue;  // Wine's cmd.exe copies, whatever COMSPEC says
+    }
+    write_file(work() / "T.TXT", "a old\r\n");
+    const std::string in = "cd " + e2e::quoted(work().string()) + " && ";
+    if (c.killed_here) {
+      e2e::shell("{ " + in + "COMSPEC=" + e2e::quoted(killer.string()) + " " +
+                 txtswap + " T.TXT OLD NEW; } 2>/dev/null");
+    } else {
+      fs::create_directory(work() / "~TXTSWAP.LCK");
+      write_file(work() / "~TXTSWAP.LCK" / "HOLDER",
+                 "TURN L another-machine 4242 17 3\r\n");
+    }
+    ASSERT_TRUE(fs::exists(work() / "~TXTSWAP.LCK")) << c.what;
+    const double took = seconds_for(in + "env -u COMSPEC timeout -s KILL 40 " +
+                                    txtswap + " T.TXT OLD NEW >../out.txt");
+    EXPECT_GE(took, c.least) << c.what;
+    EXPECT_LE(took, c.most) << c.what;
+    EXPECT_EQ(read_file(dir_.path() / "out.txt"), "") << c.what;
+    EXPECT_EQ(read_file(work() / "T.TXT"), "a NEW\r\n") << c.what;
+    EXPECT_EQ(entries(work()), std::vector<std::string>{"T.TXT"}) << c.what;
+  }
+}
+
+// DAYDIR while another run (another machine's, whose lock keeps changing) holds
+// the log's turn for longer than a run waits: after the wait (a minute, here on
+// a clock twenty times as fast) the failure is reported and logged with its
+// number, and nothing is made; the other run's lock is left alone.
+TEST_F(RunsAtOnce, DaydirReportsALogWhoseTurnCannotBeHad) {
+  fs::create_directories(work());
+  std::string clock;
+  for (const std::string& word : e2e::frozen_clock("+0 x20")) {
+    clock += e2e::quoted(word) + " ";
+  }
+  const std::string script =
+      "cd " + e2e::quoted(work().string()) +
+      " || exit 1\n"
+      "mkdir DAYDIR.LCK\n"
+      "( i=0; while [ $i -lt 1200 ]; do i=$((i+1));"
+      " printf 'TURN L another-machine 7 7 %s\\r\\n' $i >DAYDIR.LCK/HOLDER;"
+      " sleep 0.02; done ) &\n"
+      "sleep 0.2\n" +
+      clock + e2e::quoted(e2e::program("daydir")) +
+      " ddmonyy L </dev/null >../out.txt 2>&1\n"
+      "kill $!\n"
+      "wait\n";
+  const double took =
+      seconds_for(clock_environment() + " timeout -s KILL 40 bash -c " +
+                  e2e::quoted(script));
+  EXPECT_LT(took, 20);
+  EXPECT_EQ(read_file(dir_.path() / "out.txt"),
+            "DAYDIR FAILURE:  Error Code 70\r\n");
+  const std::string log = read_file(work() / "DAYDIR.LOG");
+  EXPECT_NE(log.find(" DAYDIR FAILURE:  Error Code 70\r     e-mail this "
+                     "error code to "),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(lines_of(log).size(), 1U) << log;
+  EXPECT_EQ(entries(work()),
+            (std::vector<std::string>{"DAYDIR.LCK", "DAYDIR.LOG"}));
+}
+
 // The interpreter TXTSWAP starts does not hold the directory's turn: no
 // descriptor of the directory reaches it, so a program it leaves running
 // cannot keep other runs waiting.
@@ -179,10 +376,16 @@ TEST_F(RunsAtOnce, TheInterpreterDoesNotInheritTheTurn) {
 
 // 50 runs of `daydir F L` at once: the built name and .001 to .049, each
 // made once, and 100 whole records in the log, one announcing record per
-// run and one success record per directory.
+// run and one success record per directory. The log is new, or holds an
+// earlier record and a Ctrl-Z, where a single run writes its records.
 TEST_F(RunsAtOnce, DaydirRunsNumberTheirDirectoriesAndLogEveryRecordWhole) {
   fs::create_directories(work());
-  for (int round = 0; round < 2; ++round) {
+  const std::string earlier = "earlier record";
+  for (int round = 0; round < 3; ++round) {
+    const bool ctrl_z = round == 1;
+    if (ctrl_z) {
+      write_file(work() / "DAYDIR.LOG", earlier + "\r\n\x1a");
+    }
     const std::vector<std::vector<std::string>> runs(50,
                                                      {"daydir", "ddmonyy F L"});
     for (const Started& s :
@@ -207,6 +410,10 @@ TEST_F(RunsAtOnce, DaydirRunsNumberTheirDirectoriesAndLogEveryRecordWhole) {
     const std::string stamp = "03-04-2026 10:11:12 ";
     std::map<std::string, int> expected{
         {stamp + "Attempting to create directory '04MAR26'", 50}};
+    if (ctrl_z) {
+      ASSERT_EQ(log.substr(0, earlier.size() + 2), earlier + "\r\n");
+      expected[earlier] = 1;
+    }
     for (const std::string& name : wanted) {
       expected[stamp + "Directory '" + name + "' successfully created"] = 1;
     }

@@ -80,7 +80,7 @@ void wait_bounded(pid_t pid, std::chrono::seconds limit) {
 bool smb_share_available() { return ::geteuid() == 0; }
 
 SmbShare::SmbShare(const fs::path& server_dir, const fs::path& mounts_dir,
-                   int clients)
+                   int clients, const std::string& mount_options)
     : server_(server_dir), errors_(mounts_dir / "smb_share.err") {
   fs::create_directories(mounts_dir);
   std::vector<std::string> words = {
@@ -90,6 +90,14 @@ SmbShare::SmbShare(const fs::path& server_dir, const fs::path& mounts_dir,
     words.push_back((mounts_dir / ("client-" + std::to_string(i))).string());
   }
   std::vector<char*> argv = c_strings(words);
+  std::vector<std::string> env_words;
+  for (char** e = environ; *e != nullptr; ++e) {
+    env_words.emplace_back(*e);
+  }
+  if (!mount_options.empty()) {
+    env_words.push_back("SMB_SHARE_MOUNT_OPTIONS=" + mount_options);
+  }
+  std::vector<char*> env = c_strings(env_words);
   std::array<int, 2> in{};
   std::array<int, 2> out{};
   if (::pipe2(in.data(), O_CLOEXEC) != 0 ||
@@ -104,7 +112,7 @@ SmbShare::SmbShare(const fs::path& server_dir, const fs::path& mounts_dir,
   posix_spawn_file_actions_addopen(&fa, 2, errors_.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int rc =
-      ::posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
+      ::posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&fa);
   ::close(in[0]);
   ::close(out[1]);

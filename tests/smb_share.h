@@ -28,10 +28,13 @@ bool smb_share_available();
 class SmbShare {
  public:
   // Serves `server_dir` (made when missing) and mounts it `clients` times
-  // at mounts_dir/client-1, client-2, ... A share that cannot be set up
-  // within a minute fails the current test and leaves ok() false.
+  // at mounts_dir/client-1, client-2, ..., each mount with the FUSE options
+  // `mount_options` as well, when given ("attr_timeout=0,..."). A share
+  // that cannot be set up within a minute fails the current test and leaves
+  // ok() false.
   SmbShare(const std::filesystem::path& server_dir,
-           const std::filesystem::path& mounts_dir, int clients = 1);
+           const std::filesystem::path& mounts_dir, int clients = 1,
+           const std::string& mount_options = {});
   SmbShare(const SmbShare&) = delete;
   SmbShare& operator=(const SmbShare&) = delete;
   // Unmounts, stops the daemons, removes the namespace; waits a bounded

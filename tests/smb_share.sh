@@ -27,7 +27,10 @@
 # daemons and removes the namespace and smbd's own state; the namespace's
 # processes also die with this script (the holder gets SIGKILL when it
 # goes, and every process in its process namespace with it).
-# Setting SMB_SHARE_LOG to a folder keeps smbd's and smbnetfs's logs there.
+# Setting SMB_SHARE_LOG to a folder keeps smbd's and smbnetfs's logs there;
+# SMB_SHARE_MOUNT_OPTIONS adds FUSE options to every mount (such as
+# attr_timeout=0,entry_timeout=0,negative_timeout=0 for a client that keeps
+# nothing of what it has seen of the share).
 set -euo pipefail
 
 die() {
@@ -243,7 +246,7 @@ EOF
   client min protocol = SMB2
 EOF
   HOME=$home in_ns smbnetfs "$m" -f \
-    -o "config=$home/.smb/smbnetfs.conf,auto_unmount" \
+    -o "config=$home/.smb/smbnetfs.conf,auto_unmount${SMB_SHARE_MOUNT_OPTIONS:+,$SMB_SHARE_MOUNT_OPTIONS}" \
     </dev/null >"$state/log/smbnetfs-$((i + 1)).log" 2>&1 &
   client_pids+=($!)
   mounted+=("$m")

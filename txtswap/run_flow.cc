@@ -67,6 +67,26 @@ void copy_target(const Text& file_name) {
   check_copy_made(file_name, target_there);
 }
 
+std::unique_ptr<host::Turn> take_copy_turn(const Text& file_name) {
+  return common::take_turn(kTurnName, {Text(kCopyName), file_name});
+}
+
+// The help screen may wait at its page prompt for as long as nobody comes:
+// the turn is given back while it shows, and taken again for the deletion
+// of the copy. A copy this run made and another run has since replaced and
+// deleted is gone already (true); that is no missing file.
+bool help_without_turn(const Text& file_name,
+                       std::unique_ptr<host::Turn>& turn) {
+  const bool copied = !file_name.empty() && common::file_exists(kCopyName);
+  turn.reset();
+  usage_help();
+  if (file_name.empty()) {
+    return false;
+  }
+  turn = take_copy_turn(file_name);
+  return copied && !common::file_exists(kCopyName);
+}
+
 void find_and_replace(State& st) {
   st.find_text = common::mid_text(st.tail, st.first_blank + 1,
                                   st.second_blank - st.first_blank - 1);
@@ -88,23 +108,25 @@ void main_routine() {
   st.tail = common::trim_leading(common::trim_trailing(common::command_tail()));
   st.first_blank = find_text(st.tail, " ");
   st.second_blank = find_text(st.first_blank + 1, st.tail, " ");
-  // Runs started in one directory share "~txtswap.tmp": each holds the
-  // directory's turn from before its copy is made until the copy is
-  // deleted, or until the error report has ended the run.
+  // Runs started in one directory share "~txtswap.tmp", and runs started
+  // anywhere may rewrite one file: each holds the turn of both directories
+  // from before its copy is made until the copy is deleted, or until the
+  // error report has ended the run.
   std::unique_ptr<host::Turn> turn;
   if (!st.tail.empty()) {
     st.file_name = common::left_text(st.tail, st.first_blank - 1);
-    turn = common::take_turn();
+    turn = take_copy_turn(st.file_name);
     copy_target(st.file_name);
   }
+  bool copy_taken = false;
   if (find_text(upper_text(st.tail), "/REMBLANK") != 0) {
     remove_blank_lines(st.file_name);
   } else if (help_asked(st.tail)) {
-    usage_help();
+    copy_taken = help_without_turn(st.file_name, turn);
   } else {
     find_and_replace(st);
   }
-  if (!st.file_name.empty()) {
+  if (!st.file_name.empty() && !copy_taken) {
     common::delete_files(kCopyName);
   }
   common::end_program();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/runtime.h"
 #include "common/test_support.h"
@@ -88,38 +89,61 @@ TEST_F(RunFlowTest, TheNameIsWrittenAsTheInterpreterReadsOneName) {
   EXPECT_EQ(host_.runs().size(), 1U);
 }
 
-// The directory's turn covers the copy's whole life: taken before the
-// copy, held through the rewrite, given back at the end of the run, also
-// one that ends in the error report (the copy left behind). A run that
-// makes no copy takes no turn.
+// The turn covers the copy's whole life, beside the copy and beside the
+// target: taken before the copy, held through the rewrite, given back at
+// the end of the run, also one that ends in the error report (the copy
+// left behind). The help screen is shown without it: it is taken again to
+// delete the copy. A run that makes no copy takes no turn.
 TEST_F(RunFlowTest, TheCopyIsMadeAndUsedOnlyWhileTheTurnIsHeld) {
-  bool held_while_copying = false;
+  std::vector<std::string> held_while_copying;
   const auto copy = host_.on_run;
   host_.on_run = [&](std::string_view path, std::string_view tail) {
-    held_while_copying =
-        host_.turn_held() && host_.turn_directory() == std::string("WORK");
+    held_while_copying = host_.turn_files();
     return copy(path, tail);
   };
+  const std::vector<std::string> here{"C:\\WORK\\~TXTSWAP.LCK"};
+  const std::vector<std::string> both{"C:\\WORK\\~TXTSWAP.LCK",
+                                      "C:\\OTHER\\~TXTSWAP.LCK"};
   const struct {
     std::string tail;
     int turns;
+    std::vector<std::string> held;
   } cases[] = {
-      {"LOGIN.BAT A B", 1},
-      {"LOGIN.BAT /REMBLANK", 1},
-      {"MISSING.BAT A B", 1},  // the report, the copy never made
-      {"LOGIN.BAT A", 1},      // error 5 after the copy
-      {"LOGIN.BAT", 0},        // error 5 before it
-      {"", 0},                 // the help screen, no copy
+      {"LOGIN.BAT A B", 1, here},
+      {"LOGIN.BAT /REMBLANK", 1, here},
+      {"..\\OTHER\\LOGIN.BAT A B", 1, both},
+      {"C:\\OTHER\\NODIR\\LOGIN.BAT A B", 1, here},
+      {"MISSING.BAT A B", 1, here},  // the report, the copy never made
+      {"LOGIN.BAT A", 1, here},      // error 5 after the copy
+      {"LOGIN.BAT ?", 2, here},      // the copy, then its deletion
+      {"LOGIN.BAT", 0, {}},          // error 5 before it
+      {"", 0, {}},                   // the help screen, no copy
   };
+  host_.add_directory("C:\\OTHER");
   for (const auto& c : cases) {
     host_.add_file("C:\\WORK\\LOGIN.BAT", "a\r\n\r\nb\r\n");
-    held_while_copying = false;
+    host_.set_stdin("kk");  // a key for each page of the help
+    held_while_copying.clear();
     const int before = host_.turns_taken();
     run(c.tail);
     EXPECT_EQ(host_.turns_taken() - before, c.turns) << c.tail;
-    EXPECT_EQ(held_while_copying, c.turns == 1) << c.tail;
+    EXPECT_EQ(held_while_copying, c.held) << c.tail;
     EXPECT_FALSE(host_.turn_held()) << c.tail;
   }
+}
+
+// Another run holds the turn for longer than this run waits: the report of
+// a lock violation, nothing copied or written, the other run's lock folder
+// left alone.
+TEST_F(RunFlowTest, ATurnThatCannotBeHadIsReportedAndNothingIsDone) {
+  host_.add_file("C:\\WORK\\LOGIN.BAT", "old\r\n");
+  host_.add_directory("C:\\WORK\\~TXTSWAP.LCK");
+  EXPECT_EQ(run("LOGIN.BAT OLD NEW"),
+            "Permission Denied - Check Read-Only Attribute or NTFS "
+            "Permissions\r\nError 70:   0\r\n");
+  EXPECT_TRUE(host_.runs().empty());
+  EXPECT_EQ(host_.file("C:\\WORK\\LOGIN.BAT"), "old\r\n");
+  EXPECT_TRUE(host_.has_directory("C:\\WORK\\~TXTSWAP.LCK"));
 }
 
 // A file that another program keeps readers out of is refused before the
