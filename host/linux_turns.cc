@@ -9,7 +9,9 @@
 #include "host/linux_turns.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,6 +276,14 @@ class LinuxLockFiles final : public LockFiles {
     }
   }
 
+  LinuxLockFiles(const LinuxLockFiles&) = delete;
+  LinuxLockFiles& operator=(const LinuxLockFiles&) = delete;
+  ~LinuxLockFiles() override {
+    if (watch_ >= 0) {
+      ::close(watch_);
+    }
+  }
+
   [[nodiscard]] std::size_t count() const override { return paths_.size(); }
 
   Made make(std::size_t i, std::string_view content) override {
@@ -380,17 +390,63 @@ class LinuxLockFiles final : public LockFiles {
 
   std::int64_t now() override { return monotonic_ms(); }
 
-  void pause(std::int64_t milliseconds) override {
-    timespec pause{0, static_cast<long>(milliseconds) * 1'000'000L};
-    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  // The wait ends early when an entry of a lock's directory is removed, as
+  // a lock folder is when its holder gives the turn back: a run of this
+  // machine waiting behind another then goes on at once. A change made by
+  // another machine is not seen this way, and the pause runs out instead.
+  std::int64_t pause(std::int64_t milliseconds) override {
+    const int fd = watch();
+    if (fd < 0) {
+      timespec pause{0, static_cast<long>(milliseconds) * 1'000'000L};
+      while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+      }
+      return milliseconds;
     }
+    pollfd ready{fd, POLLIN, 0};
+    int n = 0;
+    do {
+      n = ::poll(&ready, 1, static_cast<int>(milliseconds));
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      return milliseconds;
+    }
+    std::array<char, 4096> events{};
+    while (::read(fd, events.data(), events.size()) > 0) {
+    }
+    return 1;
   }
 
  private:
+  // The watch on the lock folders' directories, made at the first pause;
+  // -1 where none can be made.
+  int watch() {
+    if (!watch_tried_) {
+      watch_tried_ = true;
+      const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      bool watched = false;
+      for (const std::string& dir : dirs_) {
+        watched = fd >= 0 && ::inotify_add_watch(
+                                 fd, dir.c_str(),
+                                 IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR) >= 0;
+        if (!watched) {
+          break;
+        }
+      }
+      if (watched) {
+        watch_ = fd;
+      } else if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+    return watch_;
+  }
+
   LinuxTurns::State& state_;
   std::vector<std::string> dirs_;
   std::vector<std::string> paths_;
   int turn_;
+  int watch_ = -1;
+  bool watch_tried_ = false;
 };
 
 }  // namespace

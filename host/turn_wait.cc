@@ -11,8 +11,12 @@ namespace host {
 namespace {
 
 // The pause between two tries, spread so that runs started together do not
-// keep meeting.
-constexpr std::int64_t kShortestPause = 15;
+// keep meeting. The spread starts small and doubles with each try up to its
+// largest, so that a turn given back after a short run (a small file
+// rewritten in a few milliseconds) is taken again at once, while a long
+// wait asks the disk no more often than every 30 ms or so.
+constexpr std::int64_t kShortestPause = 1;
+constexpr std::int64_t kFirstSpread = 2;
 constexpr std::int64_t kPauseSpread = 60;
 // Another run's lock is read at most this often: on a network disk a lock
 // that is being read cannot be removed by its holder for that moment.
@@ -32,12 +36,13 @@ struct Seen {
 class Spread {
  public:
   explicit Spread(std::uint64_t seed) : state_(seed | 1U) {}
-  std::int64_t next() {
+  // A pause below `spread`.
+  std::int64_t next(std::int64_t spread) {
     state_ ^= state_ << 13U;
     state_ ^= state_ >> 7U;
     state_ ^= state_ << 17U;
     return static_cast<std::int64_t>(state_ %
-                                     static_cast<std::uint64_t>(kPauseSpread));
+                                     static_cast<std::uint64_t>(spread));
   }
 
  private:
@@ -106,6 +111,7 @@ bool take_lock_files(LockFiles& files, std::string_view content,
   // clock that stands still (a test's, a faulty machine's) cannot make the
   // wait last for ever.
   std::int64_t paused = 0;
+  std::int64_t spread_now = kFirstSpread;
   const auto waited = [&] { return std::max(files.now() - start, paused); };
   for (;;) {
     bool all = true;
@@ -134,9 +140,9 @@ bool take_lock_files(LockFiles& files, std::string_view content,
     if (waited() >= kWaitMilliseconds) {
       return false;
     }
-    const std::int64_t pause = kShortestPause + spread.next();
-    files.pause(pause);
-    paused += pause;
+    const std::int64_t pause = kShortestPause + spread.next(spread_now);
+    spread_now = std::min(spread_now * 2, kPauseSpread);
+    paused += files.pause(pause);
   }
 }
 

@@ -56,7 +56,10 @@ class LockFiles {
   virtual bool holder_ended(std::string_view content) = 0;
   // A clock that only goes forward, in milliseconds.
   virtual std::int64_t now() = 0;
-  virtual void pause(std::int64_t milliseconds) = 0;
+  // Waits up to `milliseconds`, and returns how much of the wait counts as
+  // waited: all of it, or 1 when a lock's folder changed meanwhile and the
+  // wait was cut short (a turn given back is then taken at once).
+  virtual std::int64_t pause(std::int64_t milliseconds) = 0;
 };
 
 // The content of a lock: who made it, and how often it was renewed.

@@ -67,11 +67,12 @@ class FakeLockFiles final : public LockFiles {
     return content == "ended";
   }
   std::int64_t now() override { return clock_; }
-  void pause(std::int64_t milliseconds) override {
+  std::int64_t pause(std::int64_t milliseconds) override {
     clock_ += milliseconds;
     if (on_pause) {
       on_pause();
     }
+    return milliseconds;
   }
 
  private:

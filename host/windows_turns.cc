@@ -219,8 +219,9 @@ class WindowsLockFiles final : public LockFiles {
   std::int64_t now() override {
     return static_cast<std::int64_t>(::GetTickCount64());
   }
-  void pause(std::int64_t milliseconds) override {
+  std::int64_t pause(std::int64_t milliseconds) override {
     ::Sleep(static_cast<DWORD>(milliseconds));
+    return milliseconds;
   }
 
  private:
