@@ -352,6 +352,21 @@ void write_file(const fs::path& path, const std::string& bytes) {
   f << bytes;
 }
 
+std::vector<std::string> text_lines(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", at);
+    if (end == std::string::npos) {
+      out.push_back(bytes.substr(at));
+      break;
+    }
+    out.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  return out;
+}
+
 std::vector<std::string> entries(const fs::path& dir) {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(dir)) {

@@ -145,6 +145,9 @@ Run run_in(const Scratch& dir, const std::string& name,
 std::string read_file(const std::filesystem::path& path);
 // Writes a file with exact bytes, replacing what was there.
 void write_file(const std::filesystem::path& path, const std::string& bytes);
+// The lines of a DOS text, each CR LF taken off (a last line without one
+// as it stands).
+std::vector<std::string> text_lines(const std::string& bytes);
 // The names of the entries of a directory, sorted.
 std::vector<std::string> entries(const std::filesystem::path& dir);
 

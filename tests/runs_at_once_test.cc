@@ -91,22 +91,6 @@ std::vector<Started> at_once(const fs::path& cwd, const fs::path& results,
   return done;
 }
 
-// A file's lines, each CR LF taken off.
-std::vector<std::string> lines_of(const std::string& bytes) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const std::size_t end = bytes.find("\r\n", at);
-    if (end == std::string::npos) {
-      out.push_back(bytes.substr(at));
-      break;
-    }
-    out.push_back(bytes.substr(at, end - at));
-    at = end + 2;
-  }
-  return out;
-}
-
 // Every name under a folder, as paths relative to it.
 std::set<std::string> all_names(const fs::path& dir) {
   std::set<std::string> out;
@@ -347,7 +331,7 @@ TEST_F(RunsAtOnce, DaydirReportsALogWhoseTurnCannotBeHad) {
                      "error code to "),
             std::string::npos)
       << log;
-  EXPECT_EQ(lines_of(log).size(), 1U) << log;
+  EXPECT_EQ(e2e::text_lines(log).size(), 1U) << log;
   EXPECT_EQ(entries(work()),
             (std::vector<std::string>{"DAYDIR.LCK", "DAYDIR.LOG"}));
 }
@@ -404,7 +388,7 @@ TEST_F(RunsAtOnce, DaydirRunsNumberTheirDirectoriesAndLogEveryRecordWhole) {
     const std::string log = read_file(work() / "DAYDIR.LOG");
     ASSERT_EQ(log.substr(log.size() - 2), "\r\n");
     std::map<std::string, int> records;
-    for (const std::string& line : lines_of(log)) {
+    for (const std::string& line : e2e::text_lines(log)) {
       ++records[line];
     }
     const std::string stamp = "03-04-2026 10:11:12 ";
@@ -453,7 +437,7 @@ TEST_F(RunsAtOnce, RowpickReadingWhileTxtswapRewritesSeesOldOrNewLines) {
     if (s.out.rfind("Invalid - File only contains ", 0) == 0) {
       continue;
     }
-    const std::vector<std::string> rows = lines_of(s.out);
+    const std::vector<std::string> rows = e2e::text_lines(s.out);
     ASSERT_EQ(rows.size(), 5U) << s.out;
     for (int k = 0; k < 5; ++k) {
       const std::string number = std::to_string(2498 + k);
@@ -522,7 +506,7 @@ TEST_F(RunsAtOnce, DaydirRemovingWhileAnotherCreatesReportsTheSystemsAnswer) {
           "The directory has already been created.  Use a different creation "
           "specification\r     or remove the existing directory."};
   const std::vector<std::string> lines =
-      lines_of(read_file(work() / "DAYDIR.LOG"));
+      e2e::text_lines(read_file(work() / "DAYDIR.LOG"));
   EXPECT_EQ(static_cast<int>(lines.size()), records);
   for (const std::string& line : lines) {
     EXPECT_TRUE(forms.count(line) == 1) << line;

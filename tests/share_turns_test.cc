@@ -70,21 +70,6 @@ std::vector<Ended> all_at_once(const std::vector<Place>& runs,
   return ended;
 }
 
-std::vector<std::string> lines_of(const std::string& bytes) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const std::size_t end = bytes.find("\r\n", at);
-    if (end == std::string::npos) {
-      out.push_back(bytes.substr(at));
-      break;
-    }
-    out.push_back(bytes.substr(at, end - at));
-    at = end + 2;
-  }
-  return out;
-}
-
 class ShareTurns : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,7 +123,7 @@ TEST_F(ShareTurns, DaydirFromEveryMachineKeepsEveryRecord) {
     }
     std::map<std::string, int> records;
     for (const std::string& line :
-         lines_of(e2e::read_file(smb.server() / "DAYDIR.LOG"))) {
+         e2e::text_lines(e2e::read_file(smb.server() / "DAYDIR.LOG"))) {
       ++records[line];
     }
     EXPECT_EQ(records, expected) << c.who;

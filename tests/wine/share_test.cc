@@ -127,21 +127,6 @@ std::vector<std::string> all_at_once(const std::vector<Started>& runs,
   return out;
 }
 
-std::vector<std::string> lines_of(const std::string& bytes) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const std::size_t end = bytes.find("\r\n", at);
-    if (end == std::string::npos) {
-      out.push_back(bytes.substr(at));
-      break;
-    }
-    out.push_back(bytes.substr(at, end - at));
-    at = end + 2;
-  }
-  return out;
-}
-
 // The folder the machines work in: a folder of the share (as a login
 // share's is), on the mount of `client`, or in the served folder itself
 // for -1. The Windows machines' drive S: is this folder.
@@ -220,8 +205,8 @@ TEST_F(WineShare, DaydirFromEveryMachineKeepsEveryRecord) {
     // Each record after its stamp of 20 bytes, which the runs took from
     // their own clocks.
     std::map<std::string, int> records;
-    for (const std::string& line :
-         lines_of(e2e::read_file(netlogon(smb, -1) / folder / "DAYDIR.LOG"))) {
+    for (const std::string& line : e2e::text_lines(
+             e2e::read_file(netlogon(smb, -1) / folder / "DAYDIR.LOG"))) {
       ASSERT_GT(line.size(), 20U) << line;
       ++records[line.substr(20)];
     }
