@@ -140,7 +140,7 @@ class WindowsLockFiles final : public LockFiles {
 
   Made make(std::size_t i, std::string_view content) override {
     const std::wstring& folder = paths_[i];
-    if (::CreateDirectoryW(folder.c_str(), nullptr) != 0) {
+    if (create_folder(folder)) {
       const std::wstring holder = folder + std::wstring(kHolderFile);
       HANDLE file = ::CreateFileW(
           holder.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
@@ -167,6 +167,28 @@ class WindowsLockFiles final : public LockFiles {
       return Made::kNone;
     }
     return Made::kTaken;
+  }
+
+  // Makes the lock folder. A folder that its holder has just removed, while
+  // a handle in it is still being closed, refuses to be made again as access
+  // denied although nothing stands there any more: that moment passes, and
+  // is waited out, so that it is never taken for a directory where no lock
+  // can be made (and the run goes on without its turn).
+  static bool create_folder(const std::wstring& folder) {
+    constexpr int kTries = 20;
+    constexpr DWORD kPauseMs = 5;
+    for (int attempt = 0;; ++attempt) {
+      if (::CreateDirectoryW(folder.c_str(), nullptr) != 0) {
+        return true;
+      }
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_ACCESS_DENIED || attempt + 1 == kTries ||
+          ::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        ::SetLastError(error);
+        return false;
+      }
+      ::Sleep(kPauseMs);
+    }
   }
 
   std::optional<std::string> read(std::size_t i) override {
