@@ -251,6 +251,43 @@ TEST_F(WindowsHostTest, ATurnIsHeldByOneRunAtATime) {
   EXPECT_TRUE(taken.load());
 }
 
+// Runs that take one turn over and over, each giving it back at once: never
+// two hold it together. (A lock folder given back is removed once; a run
+// that removed its own never takes away the one the next run has just made
+// in its place.)
+TEST_F(WindowsHostTest, RunsTakingOneTurnInQuickSuccessionNeverHoldItTogether) {
+  constexpr int kRuns = 6;
+  constexpr int kTurnsEach = 150;
+  const std::vector<std::string> beside{dos_dir() + "\\A.TXT"};
+  std::atomic<int> inside{0};
+  std::atomic<int> together{0};
+  std::atomic<int> refused{0};
+  std::vector<std::thread> runs;
+  for (int r = 0; r < kRuns; ++r) {
+    runs.emplace_back([&] {
+      const std::unique_ptr<Host> run = make_windows_host();
+      for (int i = 0; i < kTurnsEach; ++i) {
+        auto turn = run->take_turn("~T.LCK", beside);
+        if (!turn.ok()) {
+          refused.fetch_add(1);
+          continue;
+        }
+        if (inside.fetch_add(1) != 0) {
+          together.fetch_add(1);
+        }
+        ::Sleep(0);
+        inside.fetch_sub(1);
+      }
+    });
+  }
+  for (std::thread& t : runs) {
+    t.join();
+  }
+  EXPECT_EQ(together.load(), 0);
+  EXPECT_EQ(refused.load(), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "~T.LCK"));
+}
+
 // A lasting change of directory: the file named by DAYDIR_CWD_FILE (taken
 // in the starting directory) gets the full path of the final directory and
 // a line end.

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "host/turn_wait.h"
+#include "host/windows_lock_removal.h"
 #include "host/windows_paths.h"
 
 namespace host {
@@ -25,22 +26,6 @@ constexpr DWORD kContentLimit = 256;
 
 constexpr std::wstring_view kHolderFile = L"\\HOLDER";
 
-// Removes an entry, again for a while where that is refused for a moment
-// (a file another run reads just then, a folder not yet empty). Whether it
-// went is asked of the file system: a deletion through some network
-// mounts reports success while the file stays for as long as it is open.
-template <class Removal>
-void removed_in_time(const std::wstring& path, Removal removal) {
-  constexpr int kTries = 400;
-  for (int i = 0; i < kTries; ++i) {
-    (void)removal();
-    if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      return;
-    }
-    ::Sleep(5);
-  }
-}
-
 // The folder in a lock folder that marks it as being removed by a run.
 constexpr std::wstring_view kBreakMark = L"\\BREAK";
 
@@ -48,9 +33,9 @@ constexpr std::wstring_view kBreakMark = L"\\BREAK";
 void remove_lock(const std::wstring& folder) {
   const std::wstring holder = folder + std::wstring(kHolderFile);
   const std::wstring mark = folder + std::wstring(kBreakMark);
-  removed_in_time(holder, [&] { return ::DeleteFileW(holder.c_str()); });
+  remove_in_time(holder, [&] { return ::DeleteFileW(holder.c_str()); });
   ::RemoveDirectoryW(mark.c_str());
-  removed_in_time(folder, [&] { return ::RemoveDirectoryW(folder.c_str()); });
+  remove_in_time(folder, [&] { return ::RemoveDirectoryW(folder.c_str()); });
 }
 
 struct HeldLock {
@@ -161,9 +146,7 @@ class WindowsLockFiles final : public LockFiles {
         error == ERROR_WRITE_PROTECT || error == ERROR_DISK_FULL ||
         error == ERROR_HANDLE_DISK_FULL || error == ERROR_PATH_NOT_FOUND ||
         error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY;
-    if (no_room ||
-        (error == ERROR_ACCESS_DENIED &&
-         ::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)) {
+    if (no_room || (error == ERROR_ACCESS_DENIED && nothing_at(folder))) {
       return Made::kNone;
     }
     return Made::kTaken;
@@ -183,7 +166,7 @@ class WindowsLockFiles final : public LockFiles {
       }
       const DWORD error = ::GetLastError();
       if (error != ERROR_ACCESS_DENIED || attempt + 1 == kTries ||
-          ::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
+          !nothing_at(folder)) {
         ::SetLastError(error);
         return false;
       }
