@@ -58,7 +58,7 @@ package-windows: windows
 
 # Every test; the last line says what skipped and why ("skipped: none").
 check: check-release check-asan check-man
-	@python3 tests/skipped.py build/test-results build-asan/test-results
+	@python3 tests/support/skipped.py build/test-results build-asan/test-results
 
 check-man: deps-check
 	for f in man/*.1; do mandoc -T lint -W warning $$f || exit 1; groff -ww -man -Tutf8 $$f >/dev/null || exit 1; done
@@ -137,21 +137,21 @@ format:
 # clang-tidy with the checks in .clang-tidy over every tracked .cc file, on
 # the compile commands of a Debug build (TIDY_BUILD); any finding fails.
 TIDY_BUILD ?= build-debug
-# The Windows host's files (windows_*) and the launcher and the file holder
+# The Windows host's files (host/windows/) and the launcher and the file holder
 # of the tests under Wine are checked on the compile commands of a Debug
 # cross build, with the cross compiler's C++ headers.
 TIDY_WINDOWS_BUILD ?= build-windows-tidy
 MINGW_CXX = x86_64-w64-mingw32-g++-posix
 tidy: deps-tidy
 	cmake -S . -B $(TIDY_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTS=ON >/dev/null
-	git ls-files '*.cc' | grep -v -e '/windows_' -e '^tests/wine/tail_launch.cc$$' -e '^tests/wine/hold_file.cc$$' | xargs -P $(JOBS) -n 4 \
+	git ls-files '*.cc' | grep -v -e '^host/windows/' -e '^tests/wine/tail_launch.cc$$' -e '^tests/wine/hold_file.cc$$' | xargs -P $(JOBS) -n 4 \
 	  $(CLANG_TIDY) -p $(TIDY_BUILD) \
 	  --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option
 	cmake -S . -B $(TIDY_WINDOWS_BUILD) \
 	  --toolchain cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTS=ON >/dev/null
 	headers=/usr/lib/gcc/x86_64-w64-mingw32/$$($(MINGW_CXX) -dumpversion)/include/c++; \
-	git ls-files '*/windows_*.cc' tests/wine/tail_launch.cc tests/wine/hold_file.cc | xargs -P $(JOBS) -n 4 \
+	git ls-files 'host/windows/*.cc' tests/wine/tail_launch.cc tests/wine/hold_file.cc | xargs -P $(JOBS) -n 4 \
 	  $(CLANG_TIDY) -p $(TIDY_WINDOWS_BUILD) \
 	  --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option \
 	  --extra-arg=-isystem$$headers \

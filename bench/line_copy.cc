@@ -4,7 +4,7 @@
 #include "common/files.h"
 #include "common/runtime.h"
 #include "common/text.h"
-#include "host/linux_host.h"
+#include "host/linux/linux_host.h"
 
 namespace {
 

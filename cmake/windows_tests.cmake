@@ -17,15 +17,13 @@ add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
 set_target_properties(gtest gtest_main PROPERTIES COMPILE_OPTIONS "-w")
 
 set(WINDOWS_UNIT_SOURCES)
-foreach(dir common host txtswap daydir rowpick)
+foreach(dir dos host host/contract host/memory host/windows common txtswap
+        daydir rowpick)
   file(GLOB t CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cc)
   list(APPEND WINDOWS_UNIT_SOURCES ${t})
 endforeach()
-foreach(name ${LINUX_HOST_FILES})
-  list(FILTER WINDOWS_UNIT_SOURCES EXCLUDE REGEX "/${name}(_[a-z_]+)?_test\\.cc$")
-endforeach()
 add_executable(unit_tests ${WINDOWS_UNIT_SOURCES})
-target_link_libraries(unit_tests PRIVATE common gtest gtest_main)
+target_link_libraries(unit_tests PRIVATE common memory_host gtest gtest_main)
 foreach(program ${PROGRAMS})
   if(TARGET ${program}_parts)
     target_link_libraries(unit_tests PRIVATE ${program}_parts)

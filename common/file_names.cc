@@ -10,7 +10,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/runtime.h"
-#include "host/dos_names.h"
+#include "dos/dos_names.h"
 
 namespace common {
 

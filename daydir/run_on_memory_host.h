@@ -11,7 +11,7 @@
 #include "common/runtime.h"
 #include "common/test_support.h"
 #include "daydir/main_routine.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 
 namespace daydir {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "common/runtime.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 
 namespace fuzz {
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "host/dos_names.h"
+#include "dos/dos_names.h"
 
 namespace minicmd {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/dos_names.h"
+#include "dos/dos_names.h"
 
 namespace minicmd {
 

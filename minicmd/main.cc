@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "host/dos_names.h"
+#include "dos/dos_names.h"
 #include "host/host.h"
-#include "host/linux_host.h"
+#include "host/linux/linux_host.h"
 #include "minicmd/command_line.h"
 #include "minicmd/copy_command.h"
 

@@ -8,7 +8,7 @@
 
 #include "common/runtime.h"
 #include "common/test_support.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "rowpick/main_routine.h"
 
 namespace rowpick {

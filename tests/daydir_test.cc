@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e_support.h"
+#include "tests/support/e2e_support.h"
 
 namespace {
 
@@ -377,7 +377,7 @@ TEST_F(Daydir, ASilentTerminalUnderAStoppedClockDoesNotHoldTheRun) {
   freeze_clock(options, kMarch22);
   const e2e::Run r =
       e2e::run("python3",
-               {std::string(SOURCE_DIR) + "/tests/silent_terminal.py", "25",
+               {std::string(SOURCE_DIR) + "/tests/support/silent_terminal.py", "25",
                 "80", e2e::program("daydir"), "DDMONYY"},
                options);
   EXPECT_EQ(r.status, 0);

@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e_support.h"
-#include "tests/tmux_pane.h"
+#include "tests/support/e2e_support.h"
+#include "tests/support/tmux_pane.h"
 
 namespace {
 

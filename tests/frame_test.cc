@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "tests/e2e_support.h"
+#include "tests/support/e2e_support.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/e2e_support.h"
-#include "tests/tmux_pane.h"
+#include "tests/support/e2e_support.h"
+#include "tests/support/tmux_pane.h"
 
 namespace {
 
@@ -218,7 +218,7 @@ TEST_F(TerminalKeys, APastedBurstAtMoreReachesTheShellAsTyped) {
 // reaches the shell.
 TEST_F(TerminalKeys, ALateAnswerNeverReachesTheShellOrTheScreen) {
   const std::string link =
-      "python3 " + quoted(std::string(SOURCE_DIR) + "/tests/slow_link.py");
+      "python3 " + quoted(std::string(SOURCE_DIR) + "/tests/support/slow_link.py");
   struct Case {
     const char* command;
     const char* first;  // the rows the program shows
@@ -263,7 +263,7 @@ TEST_F(TerminalKeys, ALateAnswerNeverReachesTheShellOrTheScreen) {
 // typed after it runs as typed.
 TEST_F(TerminalKeys, ALateAnswerAfterCtrlCNeverReachesTheShell) {
   const std::string link =
-      "python3 " + quoted(std::string(SOURCE_DIR) + "/tests/slow_link.py");
+      "python3 " + quoted(std::string(SOURCE_DIR) + "/tests/support/slow_link.py");
   Pane pane(dir_.path(), "C.UTF-8", link + " 400");
   ASSERT_TRUE(pane.started());
   pane.type_line("clear; " + e2e::program("daydir") + " ?");
@@ -358,7 +358,7 @@ TEST_F(TerminalKeys, TypeAheadReachesTheShellWhereKeysCannotGoBack) {
   const std::string link =
       "setpriv --reuid=65534 --regid=65534 "
       "--clear-groups python3 " +
-      quoted(std::string(SOURCE_DIR) + "/tests/slow_link.py") + " 400";
+      quoted(std::string(SOURCE_DIR) + "/tests/support/slow_link.py") + " 400";
   Pane pane(dir.path(), "C.UTF-8", link);
   ASSERT_TRUE(pane.started());
   {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e_support.h"
-#include "tests/tmux_pane.h"
+#include "tests/support/e2e_support.h"
+#include "tests/support/tmux_pane.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e_support.h"
-#include "tests/smb_share.h"
+#include "tests/support/e2e_support.h"
+#include "tests/support/smb_share.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/e2e_support.h"
+#include "tests/support/e2e_support.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The SMB share of the end-to-end tests itself: what one client writes the
 // other client and the server see, and nothing is left mounted after it.
-#include "tests/smb_share.h"
+#include "tests/support/smb_share.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e_support.h"
+#include "tests/support/e2e_support.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e_support.h"
-#include "tests/tmux_pane.h"
+#include "tests/support/e2e_support.h"
+#include "tests/support/tmux_pane.h"
 
 namespace {
 
@@ -460,7 +460,7 @@ TEST(TerminalOfNoKind, ATerminalOfNoSizeIsNotAskedWhereItsCursorIs) {
     options.env["TERM"] = "xterm";
     const e2e::Run r =
         e2e::run("python3",
-                 {std::string(SOURCE_DIR) + "/tests/silent_terminal.py", c.rows,
+                 {std::string(SOURCE_DIR) + "/tests/support/silent_terminal.py", c.rows,
                   c.columns, e2e::program("rowpick"), "g.txt", "3"},
                  options);
     EXPECT_EQ(r.out.find("\x1b[6n") != std::string::npos, c.asked) << r.out;

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "tests/e2e_support.h"
+#include "tests/support/e2e_support.h"
 
 namespace wine_tests {
 

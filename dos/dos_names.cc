@@ -1,0 +1,227 @@
+// The DOS name rules as the Linux host applies them to host entries, and
+// DOS wildcard matching against 8.3 names.
+#include "dos/dos_names.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace host {
+
+namespace {
+
+constexpr std::size_t kBaseWidth = 8;
+constexpr std::size_t kExtensionWidth = 3;
+
+// A byte that a host name must not hold to be seen under a DOS name: one no
+// DOS name holds, a separator or (unless wildcards are name bytes) a
+// wildcard.
+bool refused_byte(char c, bool wildcards) {
+  const std::string_view meaningful = wildcards ? "/\\" : "*/?\\";
+  return refused_name_byte(c) || meaningful.find(c) != std::string_view::npos;
+}
+
+char upper_byte(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// True when name, upper-cased, is upper (which is upper-cased already).
+bool same_upper(std::string_view name, std::string_view upper) {
+  return name.size() == upper.size() &&
+         std::equal(name.begin(), name.end(), upper.begin(),
+                    [](char a, char b) { return upper_byte(a) == b; });
+}
+
+void drop_trailing_blanks(std::string& s) {
+  while (!s.empty() && s.back() == ' ') {
+    s.pop_back();
+  }
+}
+
+// A name as two blank-padded fields, 8 + 3 bytes, as directories hold it.
+std::string padded_fields(std::string_view name) {
+  const auto dot = name.find('.');
+  std::string base(name.substr(0, dot));
+  std::string ext(dot == std::string_view::npos ? "" : name.substr(dot + 1));
+  base.resize(kBaseWidth, ' ');
+  ext.resize(kExtensionWidth, ' ');
+  return base + ext;
+}
+
+std::string expanded_field(std::string_view field, std::size_t width) {
+  std::string out(field);
+  const auto star = out.find('*');
+  if (star != std::string::npos) {
+    out = out.substr(0, star) + std::string(width, '?');
+  }
+  out.resize(width, ' ');
+  return out;
+}
+
+}  // namespace
+
+bool refused_name_byte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b < 32) {
+    return true;
+  }
+  constexpr std::string_view kRefused = "\"+,:;<=>[]|";
+  return kRefused.find(c) != std::string_view::npos;
+}
+
+std::string upper_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    c = upper_byte(c);
+  }
+  return out;
+}
+
+namespace {
+
+// The 8.3 form of a component; with wildcards, "*" and "?" are name bytes.
+std::optional<std::string> derived_name(std::string_view component,
+                                        bool wildcards) {
+  if (component.empty() || component.front() == '.') {
+    return std::nullopt;
+  }
+  std::string base;
+  std::string ext;
+  bool in_extension = false;
+  for (const char c : component) {
+    if (refused_byte(c, wildcards)) {
+      return std::nullopt;
+    }
+    if (c == '.') {
+      if (in_extension) {
+        return std::nullopt;
+      }
+      in_extension = true;
+      continue;
+    }
+    if (!in_extension && base.size() == kBaseWidth) {
+      in_extension = true;
+    }
+    std::string& field = in_extension ? ext : base;
+    if (!in_extension || ext.size() < kExtensionWidth) {
+      field.push_back(c);
+    }
+  }
+  drop_trailing_blanks(base);
+  drop_trailing_blanks(ext);
+  if (base.empty()) {
+    return std::nullopt;
+  }
+  return upper_ascii(ext.empty() ? base : base + "." + ext);
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+std::optional<std::string> dos_name_of(std::string_view component) {
+  return derived_name(component, false);
+}
+
+std::optional<std::string> dos_name_as_typed(std::string_view typed,
+                                             bool pattern) {
+  std::string out;
+  if (typed.size() >= 2 && typed[1] == ':') {
+    out = upper_ascii(typed.substr(0, 2));
+    typed.remove_prefix(2);
+  }
+  std::size_t i = 0;
+  while (i <= typed.size()) {
+    std::size_t j = i;
+    while (j < typed.size() && !is_separator(typed[j])) {
+      ++j;
+    }
+    const std::string_view part = typed.substr(i, j - i);
+    if (part.empty() || part == "." || part == "..") {
+      out += part;
+    } else {
+      const auto dos = derived_name(part, pattern && j == typed.size());
+      if (!dos) {
+        return std::nullopt;
+      }
+      out += *dos;
+    }
+    if (j < typed.size()) {
+      out += '\\';
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
+std::string dos_component_of(std::string_view host_name) {
+  return dos_name_of(host_name).value_or(upper_ascii(host_name));
+}
+
+std::string without_padding(std::string_view component) {
+  const auto dot = component.find('.');
+  std::string base(component.substr(0, dot));
+  drop_trailing_blanks(base);
+  if (dot == std::string_view::npos) {
+    return base;
+  }
+  const std::string_view typed_ext = component.substr(dot + 1);
+  std::string ext(typed_ext);
+  drop_trailing_blanks(ext);
+  // An extension of blanks alone is none; a dot at the very end stays.
+  return ext.empty() && !typed_ext.empty() ? base : base + "." + ext;
+}
+
+std::optional<std::string> choose_entry(std::span<const std::string> names,
+                                        std::string_view component) {
+  const std::string wanted = upper_ascii(without_padding(component));
+  const std::optional<std::string> key = dos_name_of(component);
+  const std::string* exact = nullptr;
+  const std::string* derived = nullptr;
+  const auto keep_smallest = [](const std::string*& slot,
+                                const std::string& name) {
+    if (slot == nullptr || name < *slot) {
+      slot = &name;
+    }
+  };
+  // A derived name starts with its entry's first byte, upper-cased: only
+  // entries that do are worth deriving.
+  for (const std::string& name : names) {
+    if (same_upper(name, wanted)) {
+      keep_smallest(exact, name);
+    } else if (key && !name.empty() &&
+               upper_byte(name.front()) == key->front() &&
+               dos_name_of(name) == key) {
+      keep_smallest(derived, name);
+    }
+  }
+  const std::string* chosen = exact != nullptr ? exact : derived;
+  if (chosen == nullptr) {
+    return std::nullopt;
+  }
+  return *chosen;
+}
+
+bool is_null_device(std::string_view component) {
+  const std::string name = upper_ascii(component);
+  const std::string_view base =
+      std::string_view(name).substr(0, name.find('.'));
+  return base.substr(0, base.find_last_not_of(' ') + 1) == "NUL";
+}
+
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+  const auto dot = pattern.find('.');
+  const std::string p =
+      expanded_field(pattern.substr(0, dot), kBaseWidth) +
+      expanded_field(
+          dot == std::string_view::npos ? "" : pattern.substr(dot + 1),
+          kExtensionWidth);
+  const std::string n = padded_fields(name);
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (p[i] != '?' && p[i] != n[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,180 @@
+// The real host on the real disk: each test works in a fresh scratch
+// directory that it changes into, and the former current directory is
+// restored afterwards.
+#include "host/linux/linux_host.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<Host> host_with_args(std::vector<std::string> args) {
+  args.insert(args.begin(), "prog");
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (std::string& a : args) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+  return make_linux_host(static_cast<int>(args.size()), argv.data());
+}
+
+std::span<const std::uint8_t> bytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+class LinuxHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    std::string templ = (fs::temp_directory_path() / "lhtestXXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+    fs::current_path(dir_);
+    host_ = host_with_args({});
+    const auto cwd = host_->current_directory('C');
+    ASSERT_TRUE(cwd.ok());
+    base_ = "C:\\" + cwd.value + "\\";
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+
+  // A DOS full name in the scratch directory.
+  [[nodiscard]] std::string full(const std::string& name) const {
+    return base_ + name;
+  }
+  void put(const std::string& host_name, const std::string& content) const {
+    fs::create_directories((dir_ / host_name).parent_path());
+    std::ofstream(dir_ / host_name, std::ios::binary) << content;
+  }
+  [[nodiscard]] std::string get(const std::string& host_name) const {
+    std::ifstream in(dir_ / host_name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  fs::path old_cwd_;
+  fs::path dir_;
+  std::unique_ptr<Host> host_;
+  std::string base_;
+};
+
+TEST(LinuxHostTail, ArgumentsJoinedWithBlanksAndCutAtCarriageReturn) {
+  const struct {
+    std::vector<std::string> args;
+    const char* tail;
+  } cases[] = {
+      {{}, ""},
+      {{"LOGIN.BAT"}, "LOGIN.BAT"},
+      {{"a", "b  c", ""}, "a b  c "},
+      {{"one\rtwo", "three"}, "one"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host_with_args(c.args)->command_tail(), c.tail);
+  }
+}
+
+TEST(LinuxHostTail, TheInterpretersArgumentsMakeItsTail) {
+  struct Case {
+    std::vector<const char*> argv;
+    const char* tail;
+  };
+  const std::vector<Case> cases = {
+      {{"minicmd"}, ""},
+      {{"minicmd", "/C COPY A B > NUL"}, "/C COPY A B > NUL"},
+      {{"minicmd", "/C", "COPY", "A", "B"}, "/C COPY A B"},
+      {{"minicmd", "/C COPY A B\r> NUL"}, "/C COPY A B"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tail_of_arguments(static_cast<int>(c.argv.size()), c.argv.data()),
+              c.tail);
+  }
+}
+
+TEST_F(LinuxHostTest, AFullDiskIsAShortWrite) {
+  // /dev/full refuses every write with ENOSPC.
+  const auto h = host_->open_file("C:\\DEV\\FULL", OpenMode::kWrite);
+  ASSERT_TRUE(h.ok());
+  const auto w = host_->write(h.value, bytes("data"));
+  EXPECT_TRUE(w.ok());
+  EXPECT_EQ(w.value, 0U);
+  host_->close(h.value);
+}
+
+TEST_F(LinuxHostTest, FinishHandsOnTheCurrentDirectory) {
+  fs::create_directory(dir_ / "sub");
+  const fs::path out = dir_ / "cwd.out";
+  // The variable is read as the program starts.
+  ::setenv("DAYDIR_CWD_FILE", out.c_str(), 1);
+  auto h = host_with_args({});
+  ::unsetenv("DAYDIR_CWD_FILE");
+  ASSERT_TRUE(h->change_directory("SUB").ok());
+  h->finish();
+  EXPECT_EQ(get("cwd.out"), fs::canonical(dir_ / "sub").string() + "\n");
+}
+
+TEST_F(LinuxHostTest, RedirectedOutputIsWrittenBeforeAChildAndAtFinish) {
+  const fs::path out = dir_ / "stdout.txt";
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(file, STDOUT_FILENO);
+  ::close(file);
+  auto h = host_with_args({});
+  h->write_stdout("abc\r\n");
+  const std::string before_child = get("stdout.txt");
+  h->run_program(full("MISSING.COM"), "");
+  const std::string after_child = get("stdout.txt");
+  h->write_stdout("def");
+  h->finish();
+  const std::string at_finish = get("stdout.txt");
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  EXPECT_FALSE(h->stdout_is_console());
+  EXPECT_EQ(before_child, "");
+  EXPECT_EQ(after_child, "abc\r\n");
+  EXPECT_EQ(at_finish, "abc\r\ndef");
+}
+
+TEST_F(LinuxHostTest, EnvironmentHoldsTheProcessVariables) {
+  ::setenv("LINUXHOST_TEST", "a=b", 1);
+  const auto env = host_->environment();
+  ::unsetenv("LINUXHOST_TEST");
+  EXPECT_NE(std::find(env.begin(), env.end(), "LINUXHOST_TEST=a=b"), env.end());
+}
+
+TEST_F(LinuxHostTest, RunProgramStartsAndWaitsOrRefuses) {
+  put("tool.sh", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > ran.txt\n");
+  fs::permissions(dir_ / "tool.sh", fs::perms::owner_all);
+  put("plain.com", "not a program");
+  put("junk.com", "\x01\x02 not a known format");
+  fs::permissions(dir_ / "junk.com", fs::perms::owner_all);
+  EXPECT_EQ(host_->run_program(full("MISSING.COM"), "/C X").code,
+            kFileNotFound);
+  EXPECT_EQ(host_->run_program((dir_ / "missing").string(), "/C X").code,
+            kFileNotFound);
+  EXPECT_EQ(host_->run_program(full("PLAIN.COM"), "/C X").code, kAccessDenied);
+  EXPECT_EQ(host_->run_program(full("JUNK.COM"), "/C X").code, kBadFormat);
+  ASSERT_TRUE(host_->run_program(full("TOOL.SH"), "/C COPY A B > NUL").ok());
+  EXPECT_EQ(get("ran.txt"), "1|/C COPY A B > NUL");
+}
+
+}  // namespace
+}  // namespace host
