@@ -377,8 +377,8 @@ TEST_F(Daydir, ASilentTerminalUnderAStoppedClockDoesNotHoldTheRun) {
   freeze_clock(options, kMarch22);
   const e2e::Run r =
       e2e::run("python3",
-               {std::string(SOURCE_DIR) + "/tests/support/silent_terminal.py", "25",
-                "80", e2e::program("daydir"), "DDMONYY"},
+               {std::string(SOURCE_DIR) + "/tests/support/silent_terminal.py",
+                "25", "80", e2e::program("daydir"), "DDMONYY"},
                options);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("\x1b[6n"), std::string::npos) << "asked";

@@ -217,8 +217,8 @@ TEST_F(TerminalKeys, APastedBurstAtMoreReachesTheShellAsTyped) {
 // unseen until the shell shows it, and nothing of the answer is shown or
 // reaches the shell.
 TEST_F(TerminalKeys, ALateAnswerNeverReachesTheShellOrTheScreen) {
-  const std::string link =
-      "python3 " + quoted(std::string(SOURCE_DIR) + "/tests/support/slow_link.py");
+  const std::string link = "python3 " + quoted(std::string(SOURCE_DIR) +
+                                               "/tests/support/slow_link.py");
   struct Case {
     const char* command;
     const char* first;  // the rows the program shows
@@ -262,8 +262,8 @@ TEST_F(TerminalKeys, ALateAnswerNeverReachesTheShellOrTheScreen) {
 // for the user, but takes the answer out of the input first, and the command
 // typed after it runs as typed.
 TEST_F(TerminalKeys, ALateAnswerAfterCtrlCNeverReachesTheShell) {
-  const std::string link =
-      "python3 " + quoted(std::string(SOURCE_DIR) + "/tests/support/slow_link.py");
+  const std::string link = "python3 " + quoted(std::string(SOURCE_DIR) +
+                                               "/tests/support/slow_link.py");
   Pane pane(dir_.path(), "C.UTF-8", link + " 400");
   ASSERT_TRUE(pane.started());
   pane.type_line("clear; " + e2e::program("daydir") + " ?");

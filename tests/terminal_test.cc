@@ -460,8 +460,8 @@ TEST(TerminalOfNoKind, ATerminalOfNoSizeIsNotAskedWhereItsCursorIs) {
     options.env["TERM"] = "xterm";
     const e2e::Run r =
         e2e::run("python3",
-                 {std::string(SOURCE_DIR) + "/tests/support/silent_terminal.py", c.rows,
-                  c.columns, e2e::program("rowpick"), "g.txt", "3"},
+                 {std::string(SOURCE_DIR) + "/tests/support/silent_terminal.py",
+                  c.rows, c.columns, e2e::program("rowpick"), "g.txt", "3"},
                  options);
     EXPECT_EQ(r.out.find("\x1b[6n") != std::string::npos, c.asked) << r.out;
     EXPECT_NE(r.out.find("\x1b[?25l"), std::string::npos) << "drawn on";

@@ -34,14 +34,14 @@
 #include "host/linux/file_cut.h"
 #include "host/linux/keyboard.h"
 #include "host/linux/linux_turns.h"
-#include "host/null_parts.h"
 #include "host/linux/posix_write.h"
-#include "host/real_host.h"
 #include "host/linux/replacement_file.h"
 #include "host/linux/rewrite_guard.h"
 #include "host/linux/terminal.h"
 #include "host/linux/terminal_codes.h"
 #include "host/linux/terminal_signals.h"
+#include "host/null_parts.h"
+#include "host/real_host.h"
 #include "host/turn_wait.h"
 
 extern char** environ;  // NOLINT: the process environment, as POSIX names it

@@ -1,4 +1,5 @@
-// The SMB share for end-to-end tests, driven through tests/support/smb_share.sh.
+// The SMB share for end-to-end tests, driven through
+// tests/support/smb_share.sh.
 #include "tests/support/smb_share.h"
 
 #include <fcntl.h>

@@ -1,5 +1,5 @@
-// An SMB share for end-to-end tests: tests/support/smb_share.sh run as "serve" in
-// the background, smbd in a network namespace of its own serving a folder,
+// An SMB share for end-to-end tests: tests/support/smb_share.sh run as "serve"
+// in the background, smbd in a network namespace of its own serving a folder,
 // mounted with smbnetfs once for each client machine. Only root can set it
 // up; tests check smb_share_available() and skip otherwise.
 //
