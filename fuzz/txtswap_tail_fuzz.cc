@@ -9,7 +9,7 @@
 
 #include "common/files.h"
 #include "fuzz/fuzz_support.h"
-#include "txtswap/run_flow.h"
+#include "txtswap/main_routine.h"
 #include "txtswap/state.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "common/runtime.h"
 #include "common/test_support.h"
-#include "txtswap/run_flow.h"
+#include "txtswap/main_routine.h"
 #include "txtswap/state.h"
 
 namespace txtswap {

@@ -2,7 +2,7 @@
 // or removing its empty lines. The program runs on the real host.
 #include "common/runtime.h"
 #include "host/real_host.h"
-#include "txtswap/run_flow.h"
+#include "txtswap/main_routine.h"
 
 int main(int argc, char** argv) {
   return common::run_program(&host::make_real_host, argc, argv,

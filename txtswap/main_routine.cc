@@ -1,7 +1,7 @@
 // The run of TXTSWAP, in its fixed order: the error report installed first,
 // the tail split at its first two blanks, the copy to "~txtswap.tmp", then
 // "/REMBLANK", help or find and replace, the copy deleted, the end.
-#include "txtswap/run_flow.h"
+#include "txtswap/main_routine.h"
 
 #include <cstddef>
 #include <memory>

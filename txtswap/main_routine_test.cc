@@ -1,6 +1,6 @@
 // The main routine on the in-memory host: the command handed to the
 // interpreter, and the runs in which nothing may be run at all.
-#include "txtswap/run_flow.h"
+#include "txtswap/main_routine.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 // The interpreter's copy, as the host would run it: "/C COPY <name>
 // ~txtswap.tmp > NUL" copies C:\WORK\<name> when it exists.
-class RunFlowTest : public common::RuntimeTest {
+class MainRoutineTest : public common::RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
@@ -38,7 +38,7 @@ class RunFlowTest : public common::RuntimeTest {
   }
 };
 
-TEST_F(RunFlowTest, CopiesThroughTheInterpreterAndDeletesTheCopy) {
+TEST_F(MainRoutineTest, CopiesThroughTheInterpreterAndDeletesTheCopy) {
   host_.add_file("C:\\WORK\\LOGIN.BAT", "x \\\\myserver\\ y\r\n");
   EXPECT_EQ(run("login.bat \\\\myserver\\ \\\\newserver\\"), "");
   ASSERT_EQ(host_.runs().size(), 1U);
@@ -48,7 +48,7 @@ TEST_F(RunFlowTest, CopiesThroughTheInterpreterAndDeletesTheCopy) {
   EXPECT_EQ(host_.open_handles(), 0);
 }
 
-TEST_F(RunFlowTest, NothingIsRunWithoutAFileNameOrForARefusedName) {
+TEST_F(MainRoutineTest, NothingIsRunWithoutAFileNameOrForARefusedName) {
   const struct {
     std::string tail;
     std::string report;
@@ -71,7 +71,7 @@ TEST_F(RunFlowTest, NothingIsRunWithoutAFileNameOrForARefusedName) {
 // The name reaches the interpreter as the host writes it for one: quoted
 // where the interpreter would read its bytes as syntax, and a name it
 // cannot be given at all ends the run with 64 before anything is run.
-TEST_F(RunFlowTest, TheNameIsWrittenAsTheInterpreterReadsOneName) {
+TEST_F(MainRoutineTest, TheNameIsWrittenAsTheInterpreterReadsOneName) {
   host_.on_command_line_name =
       [](std::string_view name) -> std::optional<std::string> {
     if (name.find('%') != std::string_view::npos) {
@@ -94,7 +94,7 @@ TEST_F(RunFlowTest, TheNameIsWrittenAsTheInterpreterReadsOneName) {
 // the end of the run, also one that ends in the error report (the copy
 // left behind). The help screen is shown without it: it is taken again to
 // delete the copy. A run that makes no copy takes no turn.
-TEST_F(RunFlowTest, TheCopyIsMadeAndUsedOnlyWhileTheTurnIsHeld) {
+TEST_F(MainRoutineTest, TheCopyIsMadeAndUsedOnlyWhileTheTurnIsHeld) {
   std::vector<std::string> held_while_copying;
   const auto copy = host_.on_run;
   host_.on_run = [&](std::string_view path, std::string_view tail) {
@@ -135,7 +135,7 @@ TEST_F(RunFlowTest, TheCopyIsMadeAndUsedOnlyWhileTheTurnIsHeld) {
 // Another run holds the turn for longer than this run waits: the report of
 // a lock violation, nothing copied or written, the other run's lock folder
 // left alone.
-TEST_F(RunFlowTest, ATurnThatCannotBeHadIsReportedAndNothingIsDone) {
+TEST_F(MainRoutineTest, ATurnThatCannotBeHadIsReportedAndNothingIsDone) {
   host_.add_file("C:\\WORK\\LOGIN.BAT", "old\r\n");
   host_.add_directory("C:\\WORK\\~TXTSWAP.LCK");
   EXPECT_EQ(run("LOGIN.BAT OLD NEW"),
@@ -150,7 +150,7 @@ TEST_F(RunFlowTest, ATurnThatCannotBeHadIsReportedAndNothingIsDone) {
 // interpreter could fail on it unseen; one it only keeps writers out of is
 // copied and then refused at the rewrite. Either way the file keeps its
 // text.
-TEST_F(RunFlowTest, AFileHeldByAnotherProgramIsPermissionDenied) {
+TEST_F(MainRoutineTest, AFileHeldByAnotherProgramIsPermissionDenied) {
   const std::string denied =
       "Permission Denied - Check Read-Only Attribute or NTFS "
       "Permissions\r\nError 70:   0\r\n";
@@ -174,7 +174,7 @@ TEST_F(RunFlowTest, AFileHeldByAnotherProgramIsPermissionDenied) {
 // The interpreter's copy may come with its source's read-only attribute;
 // it is made ordinary, so that the run deletes it and later runs replace
 // it.
-TEST_F(RunFlowTest, TheCopyIsMadeOrdinary) {
+TEST_F(MainRoutineTest, TheCopyIsMadeOrdinary) {
   const auto copy = host_.on_run;
   host_.on_run = [&](std::string_view path, std::string_view tail) {
     const host::Fault f = copy(path, tail);
@@ -187,7 +187,7 @@ TEST_F(RunFlowTest, TheCopyIsMadeOrdinary) {
   EXPECT_FALSE(host_.file("C:\\WORK\\~TXTSWAP.TMP"));
 }
 
-TEST_F(RunFlowTest, WildcardsReachTheCopyCommand) {
+TEST_F(MainRoutineTest, WildcardsReachTheCopyCommand) {
   run("*.BAT A B");
   ASSERT_EQ(host_.runs().size(), 1U);
   EXPECT_EQ(host_.runs()[0].tail, "/C COPY *.BAT ~txtswap.tmp > NUL");
