@@ -5,14 +5,14 @@
 #include "common/text.h"
 #include "daydir/date_layout.h"
 #include "daydir/directory_action.h"
-#include "daydir/failure_handler.h"
+#include "daydir/error_handler.h"
 #include "daydir/help_screen.h"
 #include "daydir/state.h"
 
 namespace daydir {
 
 void main_routine() {
-  common::set_error_trap(&failure_handler);
+  common::set_error_trap(&error_handler);
   ProgramValues& v = values();
   v = ProgramValues{};
   if (common::find_text(common::command_tail(), "?") != 0) {

@@ -5,7 +5,7 @@
 
 namespace daydir {
 
-// The whole run; every failure goes to the failure handler.
+// The whole run; every failure goes to the error handler.
 void main_routine();
 
 }  // namespace daydir

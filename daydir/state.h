@@ -1,6 +1,6 @@
 // The program-wide values of DAYDIR, in one place: the date layout read from
 // the command tail, the log record last built and the directory name. The
-// directory action and the failure handler share them for the whole run.
+// directory action and the error handler share them for the whole run.
 #ifndef DAYDIR_STATE_H_
 #define DAYDIR_STATE_H_
 

@@ -1,11 +1,11 @@
-// The run flow of ROWPICK: trap first, then the command tail, then the file
-// on channel 1, then the output, then the end.
+// The main routine of ROWPICK: the error handler first, then the command
+// tail, then the file on channel 1, then the output, then the end.
 #include "rowpick/main_routine.h"
 
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/text.h"
-#include "rowpick/error_trap.h"
+#include "rowpick/error_handler.h"
 #include "rowpick/help_screen.h"
 #include "rowpick/line_window.h"
 #include "rowpick/state.h"
@@ -28,7 +28,7 @@ void take_tail_apart() {
 }
 
 void main_routine() {
-  common::set_error_trap(&error_trap);
+  common::set_error_trap(&error_handler);
   ProgramValues& v = values();
   v = ProgramValues{};
   v.tail = common::command_tail();

@@ -9,7 +9,7 @@ namespace rowpick {
 // Takes the tail apart into blank position, requested line and file name.
 void take_tail_apart();
 
-// The whole run; every failure goes to the error trap.
+// The whole run; every failure goes to the error handler.
 void main_routine();
 
 }  // namespace rowpick

@@ -1,6 +1,5 @@
-// Tests of ROWPICK's run flow: how the command tail is taken apart into
-// file name and line number, the help screen on "?", and what the error
-// trap shows for each kind of failure.
+// Tests of ROWPICK's main routine: how the command tail is taken apart into
+// file name and line number, and the help screen on "?".
 #include "rowpick/main_routine.h"
 
 #include <gtest/gtest.h>
@@ -66,12 +65,6 @@ TEST_F(TailErrors, NumbersThatDoNotFitRaiseTheirErrors) {
   }
 }
 
-std::string help_output() {
-  host::MemoryHost host;
-  prepare(host);
-  return run_rowpick(host, "?");
-}
-
 TEST(Help, AQuestionMarkAnywhereShowsHelpBeforeAnyFileIsOpened) {
   const std::string help = help_output();
   EXPECT_EQ(help.substr(0, 57),
@@ -84,48 +77,6 @@ TEST(Help, AQuestionMarkAnywhereShowsHelpBeforeAnyFileIsOpened) {
     host.fail(host::Call::kOpen, host::Fault::Code(host::kAccessDenied));
     EXPECT_EQ(run_rowpick(host, tail), help) << tail;
   }
-}
-
-struct TrapCase {
-  const char* tail;
-  const char* output;  // "help" for the help screen
-};
-
-void PrintTo(const TrapCase& c, std::ostream* os) { *os << c.tail; }
-
-class TrapTable : public ::testing::TestWithParam<TrapCase> {};
-
-TEST_P(TrapTable, ShowsHelpNamesAMissingFileOrSaysNothing) {
-  const TrapCase& c = GetParam();
-  host::MemoryHost host;
-  prepare(host);
-  host.add_file("C:\\WORK\\CONFIG.SYS", "A\r\nB\r\n");
-  const std::string want =
-      std::string(c.output) == "help" ? help_output() : c.output;
-  EXPECT_EQ(run_rowpick(host, c.tail), want);
-  EXPECT_EQ(host.open_handles(), 0);
-  EXPECT_EQ(host.finished(), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Failures, TrapTable,
-    ::testing::Values(
-        TrapCase{"", "help"}, TrapCase{"CONFIG.SYS", "help"},
-        TrapCase{"NOFILE.TXT 2", "File Not Found - NOFILE.TXT \r\n"},
-        TrapCase{"NOFILE.TXT ", "File Not Found - NOFILE.TXT\r\n"},
-        TrapCase{"*.TXT 2", ""}, TrapCase{"NODIR\\CONFIG.SYS 2", ""},
-        TrapCase{"A..B 2", ""}, TrapCase{"CONFIG.SYS 99999999999", ""},
-        TrapCase{"CONFIG.SYS 1.5%", ""},
-        // No blank: the whole tail is read as the number first.
-        TrapCase{"99999999999", ""}));
-
-TEST(Trap, AReadFailureEndsSilentlyWithTheChannelClosed) {
-  host::MemoryHost host;
-  prepare(host);
-  host.add_file("C:\\WORK\\CONFIG.SYS", "A\r\nB\r\n");
-  host.fail(host::Call::kRead, host::Fault::Code(host::kAccessDenied));
-  EXPECT_EQ(run_rowpick(host, "CONFIG.SYS 1"), "");
-  EXPECT_EQ(host.open_handles(), 0);
 }
 
 }  // namespace

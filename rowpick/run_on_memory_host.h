@@ -24,6 +24,13 @@ inline std::string run_rowpick(host::MemoryHost& host, std::string tail) {
                           &main_routine, std::move(tail));
 }
 
+// What a whole run prints for "?": the help screen.
+inline std::string help_output() {
+  host::MemoryHost host;
+  prepare(host);
+  return run_rowpick(host, "?");
+}
+
 }  // namespace rowpick
 
 #endif  // ROWPICK_RUN_ON_MEMORY_HOST_H_

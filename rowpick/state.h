@@ -1,6 +1,6 @@
 // The program-wide values of ROWPICK, in one place: the command tail taken
 // apart, the requested line, the five-slot window of the last lines read and
-// their count. The error trap reads the file name from here.
+// their count. The error handler reads the file name from here.
 #ifndef ROWPICK_STATE_H_
 #define ROWPICK_STATE_H_
 

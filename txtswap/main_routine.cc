@@ -12,7 +12,7 @@
 #include "common/system.h"
 #include "common/text.h"
 #include "txtswap/copy_guard.h"
-#include "txtswap/error_report.h"
+#include "txtswap/error_handler.h"
 #include "txtswap/help_screen.h"
 #include "txtswap/line_rewriting.h"
 #include "txtswap/state.h"

@@ -1,7 +1,7 @@
-// Tests of the failure handler: the numbered names, the silent retry of the
+// Tests of the error handler: the numbered names, the silent retry of the
 // refused directory operation, every message with its log record, and an
 // error inside the handler ending in the report for an untrapped error.
-#include "daydir/failure_handler.h"
+#include "daydir/error_handler.h"
 
 #include <gtest/gtest.h>
 

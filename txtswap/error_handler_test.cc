@@ -1,6 +1,6 @@
 // The error report's messages for every number, and the two lines it prints
 // before it ends the program.
-#include "txtswap/error_report.h"
+#include "txtswap/error_handler.h"
 
 #include <gtest/gtest.h>
 

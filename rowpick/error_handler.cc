@@ -1,7 +1,7 @@
-// The error trap: 52 (no file name) gives the help screen, 53 gives
+// The error handler: 52 (no file name) gives the help screen, 53 gives
 // "File Not Found - " and the name as taken from the command tail, and
 // every error ends the program.
-#include "rowpick/error_trap.h"
+#include "rowpick/error_handler.h"
 
 #include "common/console.h"
 #include "common/errors.h"
@@ -11,7 +11,7 @@
 
 namespace rowpick {
 
-void error_trap() {
+void error_handler() {
   if (common::error_number() == 52) {
     help_screen();
     common::end_program();  // closes channel 1 as well

@@ -1,7 +1,7 @@
-// The failure handler and the numbered retry. A handler's record is one log
+// The error handler and the numbered retry. A handler's record is one log
 // line: the stamp of the failure, then the message lines joined by a
 // carriage return and five blanks.
-#include "daydir/failure_handler.h"
+#include "daydir/error_handler.h"
 
 #include <initializer_list>
 #include <string>
@@ -82,7 +82,7 @@ Text support_address() {
   return Text(DAYDIR_SUPPORT_ADDRESS_DEFAULT);
 }
 
-void failure_handler() {
+void error_handler() {
   ProgramValues& v = values();
   common::close_all();
   const Text stamp = common::date_text() + " " + common::time_text() + " ";

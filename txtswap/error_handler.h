@@ -1,7 +1,7 @@
 // TXTSWAP's error report, the program's one error handler: the failure in
 // the program's own words, the line "Error ##:####", and the end.
-#ifndef TXTSWAP_ERROR_REPORT_H_
-#define TXTSWAP_ERROR_REPORT_H_
+#ifndef TXTSWAP_ERROR_HANDLER_H_
+#define TXTSWAP_ERROR_HANDLER_H_
 
 #include "common/text.h"
 
@@ -17,4 +17,4 @@ common::Text report_message(int number, const common::Text& file_name);
 
 }  // namespace txtswap
 
-#endif  // TXTSWAP_ERROR_REPORT_H_
+#endif  // TXTSWAP_ERROR_HANDLER_H_

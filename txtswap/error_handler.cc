@@ -1,7 +1,7 @@
 // The messages of TXTSWAP's error report by error number, and the handler
 // that prints them with the number line and ends the program. The texts are
 // the program's own, unlike the library's standard texts.
-#include "txtswap/error_report.h"
+#include "txtswap/error_handler.h"
 
 #include <array>
 #include <string_view>

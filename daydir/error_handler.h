@@ -1,8 +1,8 @@
 // DAYDIR's one error handler: the program's own message for every failure,
 // its log record under "L", and for a taken name with "F" the numbered
 // suffix and a retry of the directory operation that was refused.
-#ifndef DAYDIR_FAILURE_HANDLER_H_
-#define DAYDIR_FAILURE_HANDLER_H_
+#ifndef DAYDIR_ERROR_HANDLER_H_
+#define DAYDIR_ERROR_HANDLER_H_
 
 #include <cstdint>
 
@@ -20,8 +20,8 @@ std::int16_t numbered_name(common::Text& directory_name);
 common::Text support_address();
 
 // The program's error trap. Leaves through `resume_retry` or `end_program`.
-void failure_handler();
+void error_handler();
 
 }  // namespace daydir
 
-#endif  // DAYDIR_FAILURE_HANDLER_H_
+#endif  // DAYDIR_ERROR_HANDLER_H_
