@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "common/text.h"
-#include "daydir/state.h"
+#include "daydir/program_values.h"
 
 namespace daydir {
 

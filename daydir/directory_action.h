@@ -5,7 +5,7 @@
 #define DAYDIR_DIRECTORY_ACTION_H_
 
 #include "common/text.h"
-#include "daydir/state.h"
+#include "daydir/program_values.h"
 
 namespace daydir {
 

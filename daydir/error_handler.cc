@@ -13,7 +13,7 @@
 #include "common/runtime.h"
 #include "common/system.h"
 #include "daydir/directory_action.h"
-#include "daydir/state.h"
+#include "daydir/program_values.h"
 
 #ifndef DAYDIR_SUPPORT_ADDRESS_DEFAULT
 #error "DAYDIR_SUPPORT_ADDRESS_DEFAULT is set by the build"

@@ -7,7 +7,7 @@
 #include "daydir/directory_action.h"
 #include "daydir/error_handler.h"
 #include "daydir/help_screen.h"
-#include "daydir/state.h"
+#include "daydir/program_values.h"
 
 namespace daydir {
 

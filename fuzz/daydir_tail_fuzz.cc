@@ -8,7 +8,7 @@
 #include <string>
 
 #include "daydir/main_routine.h"
-#include "daydir/state.h"
+#include "daydir/program_values.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "rowpick/main_routine.h"
-#include "rowpick/state.h"
+#include "rowpick/program_values.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "common/files.h"
 #include "fuzz/fuzz_support.h"
 #include "txtswap/main_routine.h"
-#include "txtswap/state.h"
+#include "txtswap/program_values.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ const std::string kLogin =
 int last_error = 0;
 
 void reset_values() {
-  last_error = txtswap::state().error_number;
-  txtswap::state() = txtswap::State{};
+  last_error = txtswap::values().error_number;
+  txtswap::values() = txtswap::ProgramValues{};
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   host.on_run = [&host](std::string_view, std::string_view tail) {
     if (tail.substr(0, kCopyCommand.size()) == kCopyCommand) {
       const common::FullName target =
-          common::full_file_name(txtswap::state().file_name);
+          common::full_file_name(txtswap::values().file_name);
       if (!target.wildcard) {
         if (auto bytes = host.file(target.name)) {
           host.add_file("C:\\WORK\\~TXTSWAP.TMP", *bytes);

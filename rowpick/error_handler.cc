@@ -7,7 +7,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "rowpick/help_screen.h"
-#include "rowpick/state.h"
+#include "rowpick/program_values.h"
 
 namespace rowpick {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "common/text.h"
-#include "rowpick/state.h"
+#include "rowpick/program_values.h"
 
 namespace rowpick {
 

@@ -8,7 +8,7 @@
 #include "rowpick/error_handler.h"
 #include "rowpick/help_screen.h"
 #include "rowpick/line_window.h"
-#include "rowpick/state.h"
+#include "rowpick/program_values.h"
 
 namespace rowpick {
 

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "common/test_support.h"
+#include "rowpick/program_values.h"
 #include "rowpick/run_on_memory_host.h"
-#include "rowpick/state.h"
 
 namespace rowpick {
 namespace {

@@ -7,7 +7,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/rewrite_guard.h"
-#include "txtswap/state.h"
+#include "txtswap/program_values.h"
 
 namespace txtswap {
 
@@ -22,13 +22,13 @@ bool is_file(Found f) {
 }  // namespace
 
 bool prepare_copy(const common::Text& file_name) {
-  State& st = state();
+  ProgramValues& v = values();
   const common::Text copy(kCopyName);
   const common::Text mark(kMarkName);
   const Found old_copy = common::look_for(copy);
   if (is_file(common::look_for(mark))) {
     if (is_file(old_copy)) {
-      st.marked_target = common::read_mark(mark);
+      v.marked_target = common::read_mark(mark);
       common::raise_error(58);
     }
     // The copy was put back or thrown away by hand: the mark is stale.
@@ -67,33 +67,33 @@ void check_copy_made(const common::Text& file_name, bool target_there) {
 }
 
 void open_target(const common::Text& file_name) {
-  State& st = state();
+  ProgramValues& v = values();
   const common::Text mark(kMarkName);
-  st.mark_full_name = common::full_file_name(mark).name;
-  st.rewrite = Rewrite::kMarked;
+  v.mark_full_name = common::full_file_name(mark).name;
+  v.rewrite = Rewrite::kMarked;
   common::write_mark(mark, common::full_file_name(file_name).name);
   common::open_output(file_name, kTargetChannel);
-  st.rewrite = Rewrite::kUnderWay;
-  st.guarded = common::guard_rewrite(kCopyChannel, kTargetChannel, mark);
+  v.rewrite = Rewrite::kUnderWay;
+  v.guarded = common::guard_rewrite(kCopyChannel, kTargetChannel, mark);
 }
 
 void close_target() {
   common::close_all();
-  State& st = state();
-  st.rewrite = Rewrite::kNotBegun;
-  if (!st.guarded) {
+  ProgramValues& v = values();
+  v.rewrite = Rewrite::kNotBegun;
+  if (!v.guarded) {
     common::delete_files(common::Text(kMarkName));
     return;
   }
-  st.guarded = false;
+  v.guarded = false;
   common::end_rewrite_guard();
 }
 
 void forget_unused_mark() {
-  State& st = state();
-  if (st.rewrite == Rewrite::kMarked) {
-    common::delete_quietly(st.mark_full_name);
-    st.rewrite = Rewrite::kNotBegun;
+  ProgramValues& v = values();
+  if (v.rewrite == Rewrite::kMarked) {
+    common::delete_quietly(v.mark_full_name);
+    v.rewrite = Rewrite::kNotBegun;
   }
 }
 

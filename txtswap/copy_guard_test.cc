@@ -12,7 +12,7 @@
 #include "common/runtime.h"
 #include "common/test_support.h"
 #include "txtswap/main_routine.h"
-#include "txtswap/state.h"
+#include "txtswap/program_values.h"
 
 namespace txtswap {
 namespace {
@@ -47,7 +47,7 @@ class CopyGuardTest : public common::RuntimeTest {
   }
   // The program's values give their texts back to the store, which later
   // tests count on.
-  void TearDown() override { state() = State{}; }
+  void TearDown() override { values() = ProgramValues{}; }
   // The output of one run.
   std::string run(const std::string& tail) {
     const std::size_t before = host_.output().size();

@@ -9,7 +9,7 @@
 #include "common/console.h"
 #include "common/errors.h"
 #include "txtswap/copy_guard.h"
-#include "txtswap/state.h"
+#include "txtswap/program_values.h"
 
 namespace txtswap {
 
@@ -82,19 +82,19 @@ common::Text report_message(int number, const common::Text& file_name) {
 }
 
 void error_report() {
-  State& st = state();
+  ProgramValues& v = values();
   forget_unused_mark();
-  st.error_number = common::error_number();
-  if (st.error_number == kFileAlreadyExists && st.marked_target) {
-    const std::string& target = *st.marked_target;
-    st.message = common::join_text(
+  v.error_number = common::error_number();
+  if (v.error_number == kFileAlreadyExists && v.marked_target) {
+    const std::string& target = *v.marked_target;
+    v.message = common::join_text(
         common::Text(kOnlyWholeText),
         common::Text(target.empty() ? std::string(kUnnamedTarget) : target));
-    common::print_text(st.message, common::Follow::kLineEnd);
+    common::print_text(v.message, common::Follow::kLineEnd);
     common::print_text(common::Text(kHowToPutBack), common::Follow::kLineEnd);
   } else {
-    st.message = report_message(st.error_number, st.file_name);
-    common::print_text(st.message, common::Follow::kLineEnd);
+    v.message = report_message(v.error_number, v.file_name);
+    common::print_text(v.message, common::Follow::kLineEnd);
   }
   common::print_using("Error ##:####",
                       {common::error_number(), common::error_line()});

@@ -8,7 +8,7 @@
 
 #include "common/errors.h"
 #include "common/test_support.h"
-#include "txtswap/state.h"
+#include "txtswap/program_values.h"
 
 namespace txtswap {
 namespace {
@@ -22,8 +22,8 @@ class ErrorReportTest : public common::RuntimeTest {
   std::string report(std::uint16_t number, const std::string& file_name) {
     host_.set_redirected(true, true);
     restart();
-    state() = State{};
-    state().file_name = Text(file_name);
+    values() = ProgramValues{};
+    values().file_name = Text(file_name);
     common::set_error_trap(&error_report);
     const std::size_t before = host_.output().size();
     try {
@@ -88,7 +88,7 @@ TEST_F(ErrorReportTest, PrintsTheMessageAndTheNumberLineThenEnds) {
             "File Not Found - LOGIN.BAT\r\nError 53:   0\r\n");
   EXPECT_EQ(report(14, "X"), "UNKNOWN ERROR\r\nError 14:   0\r\n");
   EXPECT_EQ(report(255, "X"), "UNKNOWN ERROR\r\nError %255:   0\r\n");
-  EXPECT_EQ(state().error_number, 255);
+  EXPECT_EQ(values().error_number, 255);
 }
 
 }  // namespace

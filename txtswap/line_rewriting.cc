@@ -20,7 +20,7 @@
 #include "common/files.h"
 #include "common/text_survey.h"
 #include "txtswap/copy_guard.h"
-#include "txtswap/state.h"
+#include "txtswap/program_values.h"
 
 namespace txtswap {
 

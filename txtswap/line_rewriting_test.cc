@@ -10,7 +10,7 @@
 
 #include "common/files.h"
 #include "common/test_support.h"
-#include "txtswap/state.h"
+#include "txtswap/program_values.h"
 
 namespace txtswap {
 namespace {

@@ -15,7 +15,7 @@
 #include "txtswap/error_handler.h"
 #include "txtswap/help_screen.h"
 #include "txtswap/line_rewriting.h"
-#include "txtswap/state.h"
+#include "txtswap/program_values.h"
 
 namespace txtswap {
 
@@ -87,15 +87,15 @@ bool help_without_turn(const Text& file_name,
   return copied && !common::file_exists(kCopyName);
 }
 
-void find_and_replace(State& st) {
-  st.find_text = common::mid_text(st.tail, st.first_blank + 1,
-                                  st.second_blank - st.first_blank - 1);
-  st.replacement_text = common::right_text(
-      st.tail, common::text_length(st.tail) - st.second_blank);
+void find_and_replace(ProgramValues& v) {
+  v.find_text = common::mid_text(v.tail, v.first_blank + 1,
+                                 v.second_blank - v.first_blank - 1);
+  v.replacement_text =
+      common::right_text(v.tail, common::text_length(v.tail) - v.second_blank);
   common::open_input(kCopyName, kCopyChannel);
-  check_copy_for_replacing(st.find_text, st.replacement_text);
-  open_target(st.file_name);
-  replace_lines(st.find_text, st.replacement_text);
+  check_copy_for_replacing(v.find_text, v.replacement_text);
+  open_target(v.file_name);
+  replace_lines(v.find_text, v.replacement_text);
   close_target();
 }
 
@@ -103,30 +103,30 @@ void find_and_replace(State& st) {
 
 void main_routine() {
   common::set_error_trap(&error_report);
-  State& st = state();
-  st = State{};
-  st.tail = common::trim_leading(common::trim_trailing(common::command_tail()));
-  st.first_blank = find_text(st.tail, " ");
-  st.second_blank = find_text(st.first_blank + 1, st.tail, " ");
+  ProgramValues& v = values();
+  v = ProgramValues{};
+  v.tail = common::trim_leading(common::trim_trailing(common::command_tail()));
+  v.first_blank = find_text(v.tail, " ");
+  v.second_blank = find_text(v.first_blank + 1, v.tail, " ");
   // Runs started in one directory share "~txtswap.tmp", and runs started
   // anywhere may rewrite one file: each holds the turn of both directories
   // from before its copy is made until the copy is deleted, or until the
   // error report has ended the run.
   std::unique_ptr<host::Turn> turn;
-  if (!st.tail.empty()) {
-    st.file_name = common::left_text(st.tail, st.first_blank - 1);
-    turn = take_copy_turn(st.file_name);
-    copy_target(st.file_name);
+  if (!v.tail.empty()) {
+    v.file_name = common::left_text(v.tail, v.first_blank - 1);
+    turn = take_copy_turn(v.file_name);
+    copy_target(v.file_name);
   }
   bool copy_taken = false;
-  if (find_text(upper_text(st.tail), "/REMBLANK") != 0) {
-    remove_blank_lines(st.file_name);
-  } else if (help_asked(st.tail)) {
-    copy_taken = help_without_turn(st.file_name, turn);
+  if (find_text(upper_text(v.tail), "/REMBLANK") != 0) {
+    remove_blank_lines(v.file_name);
+  } else if (help_asked(v.tail)) {
+    copy_taken = help_without_turn(v.file_name, turn);
   } else {
-    find_and_replace(st);
+    find_and_replace(v);
   }
-  if (!st.file_name.empty() && !copy_taken) {
+  if (!v.file_name.empty() && !copy_taken) {
     common::delete_files(kCopyName);
   }
   common::end_program();

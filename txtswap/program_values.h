@@ -1,8 +1,8 @@
 // The program-wide values of TXTSWAP, in one place: the command tail taken
 // apart into file name, find text and replacement text, and the values the
 // error report works with. They live for the run.
-#ifndef TXTSWAP_STATE_H_
-#define TXTSWAP_STATE_H_
+#ifndef TXTSWAP_PROGRAM_VALUES_H_
+#define TXTSWAP_PROGRAM_VALUES_H_
 
 #include <cstdint>
 #include <optional>
@@ -34,7 +34,7 @@ inline constexpr int kTargetChannel = 2;
 // target opened for the rewrite.
 enum class Rewrite : std::uint8_t { kNotBegun, kMarked, kUnderWay };
 
-struct State {
+struct ProgramValues {
   // The command tail without leading and trailing blanks (upper case).
   common::Text tail;
   // Position of the first blank in the tail, 0 when there is none.
@@ -62,8 +62,8 @@ struct State {
 };
 
 // The values of the running program.
-State& state();
+ProgramValues& values();
 
 }  // namespace txtswap
 
-#endif  // TXTSWAP_STATE_H_
+#endif  // TXTSWAP_PROGRAM_VALUES_H_

@@ -1,8 +1,8 @@
 // The program-wide values of ROWPICK, in one place: the command tail taken
 // apart, the requested line, the five-slot window of the last lines read and
 // their count. The error handler reads the file name from here.
-#ifndef ROWPICK_STATE_H_
-#define ROWPICK_STATE_H_
+#ifndef ROWPICK_PROGRAM_VALUES_H_
+#define ROWPICK_PROGRAM_VALUES_H_
 
 #include <array>
 #include <cstdint>
@@ -37,4 +37,4 @@ ProgramValues& values();
 
 }  // namespace rowpick
 
-#endif  // ROWPICK_STATE_H_
+#endif  // ROWPICK_PROGRAM_VALUES_H_

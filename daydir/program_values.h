@@ -1,8 +1,8 @@
 // The program-wide values of DAYDIR, in one place: the date layout read from
 // the command tail, the log record last built and the directory name. The
 // directory action and the error handler share them for the whole run.
-#ifndef DAYDIR_STATE_H_
-#define DAYDIR_STATE_H_
+#ifndef DAYDIR_PROGRAM_VALUES_H_
+#define DAYDIR_PROGRAM_VALUES_H_
 
 #include <cstdint>
 
@@ -45,4 +45,4 @@ ProgramValues& values();
 
 }  // namespace daydir
 
-#endif  // DAYDIR_STATE_H_
+#endif  // DAYDIR_PROGRAM_VALUES_H_

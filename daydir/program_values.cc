@@ -1,7 +1,7 @@
-// The one instance of ROWPICK's program-wide values.
-#include "rowpick/state.h"
+// The one instance of DAYDIR's program-wide values.
+#include "daydir/program_values.h"
 
-namespace rowpick {
+namespace daydir {
 
 ProgramValues& values() {
   // Made on first use, after the runtime, so that its texts are given back
@@ -10,4 +10,4 @@ ProgramValues& values() {
   return instance;
 }
 
-}  // namespace rowpick
+}  // namespace daydir
