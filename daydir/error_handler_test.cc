@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "daydir/program_values.h"
 #include "daydir/run_on_memory_host.h"
 
 namespace daydir {
@@ -195,7 +196,7 @@ TEST_F(Handler, AfterCTheHandlerWritesToTheStartingDirectorysLog) {
 
 TEST_F(Handler, SupportAddressComesFromTheEnvironmentWhenSet) {
   host_.set_environment({"DAYDIR_SUPPORT_ADDRESS=ops@example.org"});
-  common::start_runtime(host_, common::ProgramInfo{"DAYDIR  ", true});
+  common::start_runtime(host_, kProgram);
   EXPECT_EQ(std::string(support_address().view()), "ops@example.org");
   host_.set_environment({});
   EXPECT_NE(std::string(support_address().view()), "");

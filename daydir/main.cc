@@ -2,10 +2,10 @@
 // today's date.
 #include "common/runtime.h"
 #include "daydir/main_routine.h"
+#include "daydir/program_values.h"
 #include "host/real_host.h"
 
 int main(int argc, char** argv) {
   return common::run_program(&host::make_real_host, argc, argv,
-                             common::ProgramInfo{"DAYDIR  ", true},
-                             &daydir::main_routine);
+                             daydir::kProgram, &daydir::main_routine);
 }

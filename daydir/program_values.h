@@ -6,9 +6,15 @@
 
 #include <cstdint>
 
+#include "common/runtime.h"
 #include "common/text.h"
 
 namespace daydir {
+
+// The program as the runtime names it: "DAYDIR  " is the module in the
+// report of an untrapped error; its error handler resumes the refused
+// directory operation, so it keeps a statement list.
+inline constexpr common::ProgramInfo kProgram{"DAYDIR  ", true};
 
 // The channel the log is written on, by the action and by the handler.
 inline constexpr int kLogChannel = 1;

@@ -11,6 +11,7 @@
 #include "common/runtime.h"
 #include "common/test_support.h"
 #include "daydir/main_routine.h"
+#include "daydir/program_values.h"
 #include "host/memory/memory_host.h"
 
 namespace daydir {
@@ -27,8 +28,7 @@ inline void prepare(host::MemoryHost& host) {
 
 // Runs DAYDIR with the tail on the host; returns what it wrote.
 inline std::string run_daydir(host::MemoryHost& host, std::string tail) {
-  return common::run_once(host, common::ProgramInfo{"DAYDIR  ", true},
-                          &main_routine, std::move(tail));
+  return common::run_once(host, kProgram, &main_routine, std::move(tail));
 }
 
 // A prepared host for whole runs, and the log they leave in C:\WORK.

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                      std::to_string(100 + day).substr(1));
   const bool screen = (data[0] & 0x80U) != 0;
   fuzz::run_tail(host, data, size, 2, screen, &daydir::main_routine,
-                 fuzz::RunSetup{.program = {"DAYDIR  ", true},
+                 fuzz::RunSetup{.program = daydir::kProgram,
                                 .reset_values = &reset_values});
   return 0;
 }

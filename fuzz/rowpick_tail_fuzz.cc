@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   host.add_directory("C:\\WORK\\SUB");
   const bool screen = (data[0] & 1U) != 0;
   fuzz::run_tail(host, data, size, 1, screen, &rowpick::main_routine,
-                 fuzz::RunSetup{.program = {"ROWPICK ", false},
+                 fuzz::RunSetup{.program = rowpick::kProgram,
                                 .reset_values = &reset_values});
   return 0;
 }

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   };
   const bool screen = (data[0] & 1U) != 0;
   fuzz::run_tail(host, data, size, 1, screen, &txtswap::main_routine,
-                 fuzz::RunSetup{.program = {"TXTSWAP ", false},
+                 fuzz::RunSetup{.program = txtswap::kProgram,
                                 .reset_values = &reset_values});
   // Nothing is lost: a target that changed was either rewritten by a run
   // that ended normally, or its whole text is still in the copy.

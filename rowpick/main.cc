@@ -3,9 +3,9 @@
 #include "common/runtime.h"
 #include "host/real_host.h"
 #include "rowpick/main_routine.h"
+#include "rowpick/program_values.h"
 
 int main(int argc, char** argv) {
   return common::run_program(&host::make_real_host, argc, argv,
-                             common::ProgramInfo{"ROWPICK ", false},
-                             &rowpick::main_routine);
+                             rowpick::kProgram, &rowpick::main_routine);
 }

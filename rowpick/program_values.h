@@ -7,9 +7,15 @@
 #include <array>
 #include <cstdint>
 
+#include "common/runtime.h"
 #include "common/text.h"
 
 namespace rowpick {
+
+// The program as the runtime names it: "ROWPICK " is the module in the
+// report of an untrapped error; it never resumes, so it keeps no statement
+// list.
+inline constexpr common::ProgramInfo kProgram{"ROWPICK ", false};
 
 // The channel the file is read on.
 inline constexpr int kFileChannel = 1;

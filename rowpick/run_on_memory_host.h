@@ -10,6 +10,7 @@
 #include "common/test_support.h"
 #include "host/memory/memory_host.h"
 #include "rowpick/main_routine.h"
+#include "rowpick/program_values.h"
 
 namespace rowpick {
 
@@ -20,8 +21,7 @@ inline void prepare(host::MemoryHost& host) {
 
 // Runs ROWPICK with the tail on the host; returns what it wrote.
 inline std::string run_rowpick(host::MemoryHost& host, std::string tail) {
-  return common::run_once(host, common::ProgramInfo{"ROWPICK ", false},
-                          &main_routine, std::move(tail));
+  return common::run_once(host, kProgram, &main_routine, std::move(tail));
 }
 
 // What a whole run prints for "?": the help screen.

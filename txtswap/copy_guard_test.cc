@@ -51,8 +51,7 @@ class CopyGuardTest : public common::RuntimeTest {
   // The output of one run.
   std::string run(const std::string& tail) {
     const std::size_t before = host_.output().size();
-    common::run_once(host_, common::ProgramInfo{"TXTSWAP ", false},
-                     &main_routine, tail);
+    common::run_once(host_, kProgram, &main_routine, tail);
     return host_.output().substr(before);
   }
   bool copies_ = true;

@@ -3,9 +3,9 @@
 #include "common/runtime.h"
 #include "host/real_host.h"
 #include "txtswap/main_routine.h"
+#include "txtswap/program_values.h"
 
 int main(int argc, char** argv) {
   return common::run_program(&host::make_real_host, argc, argv,
-                             common::ProgramInfo{"TXTSWAP ", false},
-                             &txtswap::main_routine);
+                             txtswap::kProgram, &txtswap::main_routine);
 }

@@ -11,6 +11,7 @@
 
 #include "common/runtime.h"
 #include "common/test_support.h"
+#include "txtswap/program_values.h"
 
 namespace txtswap {
 namespace {
@@ -33,8 +34,7 @@ class MainRoutineTest : public common::RuntimeTest {
     };
   }
   std::string run(const std::string& tail) {
-    return common::run_once(host_, common::ProgramInfo{"TXTSWAP ", false},
-                            &main_routine, tail);
+    return common::run_once(host_, kProgram, &main_routine, tail);
   }
 };
 

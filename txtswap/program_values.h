@@ -8,9 +8,15 @@
 #include <optional>
 #include <string>
 
+#include "common/runtime.h"
 #include "common/text.h"
 
 namespace txtswap {
+
+// The program as the runtime names it: "TXTSWAP " is the module in the
+// report of an untrapped error; it never resumes, so it keeps no statement
+// list.
+inline constexpr common::ProgramInfo kProgram{"TXTSWAP ", false};
 
 // The copy of the target, always in the current directory, whatever
 // directory the target lies in.
