@@ -87,7 +87,7 @@ void error_handler() {
   common::close_all();
   const Text stamp = common::date_text() + " " + common::time_text() + " ";
   if (option_in_tail("L")) {
-    common::open_append(v.log_name.empty() ? Text("DAYDIR.LOG") : v.log_name,
+    common::open_append(v.log_name.empty() ? Text(kLogName) : v.log_name,
                         kLogChannel);
   }
   const int number = common::error_number();
