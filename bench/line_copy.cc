@@ -29,6 +29,6 @@ void copy_lines() {
 
 int main(int argc, char** argv) {
   auto host = host::make_linux_host(argc, argv);
-  return common::run_program(*host, common::ProgramInfo{"LINECOPY", false},
-                             &copy_lines);
+  return common::run_main_routine(*host, common::ProgramInfo{"LINECOPY", false},
+                                  &copy_lines);
 }

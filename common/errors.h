@@ -54,7 +54,7 @@ std::string_view error_text(std::uint16_t number);
 struct RetryStatement {
   int depth = 0;
 };
-// Thrown to end the program; caught only by `run_program`.
+// Thrown to end the program; caught only by `run_main_routine`.
 struct ProgramEnd {};
 
 // One running `statement`: while it lives, statements entered are nested

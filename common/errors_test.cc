@@ -113,7 +113,8 @@ TEST_F(ErrorTrapTest, RetryRunsTheFailedStatementWithTheHandlersName) {
     program().name = Text("BAD");
     program().fixes = {Text("STILL BAD"), Text("GOOD")};
     EXPECT_EQ(
-        run_program(host, ProgramInfo{"DAYDIR  ", true}, &main_with_retry), 0);
+        run_main_routine(host, ProgramInfo{"DAYDIR  ", true}, &main_with_retry),
+        0);
     const Program& p = program();
     // The second failure of the retried statement is trapped again.
     EXPECT_EQ(p.entries, (std::vector<int>{76, 76}));
@@ -194,8 +195,8 @@ TEST_F(ErrorTrapTest, FatalReportBytesOnRedirectedOutput) {
     program() = Program{};
     program().main_raises = c.main_raises;
     program().handler_raises = c.handler_raises;
-    EXPECT_EQ(run_program(host, ProgramInfo{c.module, c.statement_list},
-                          &main_that_fails),
+    EXPECT_EQ(run_main_routine(host, ProgramInfo{c.module, c.statement_list},
+                               &main_that_fails),
               0);
     EXPECT_EQ(masked(host.output()), c.output);
     EXPECT_EQ(static_cast<int>(program().entries.size()), c.handler_entries);
@@ -220,8 +221,9 @@ TEST_F(ErrorTrapTest, FatalReportClosesTheChannels) {
     program().writes_file = true;
     program().main_raises = 53;
     program().handler_raises = 5;
-    EXPECT_EQ(
-        run_program(host, ProgramInfo{"TXTSWAP ", false}, &main_that_fails), 0);
+    EXPECT_EQ(run_main_routine(host, ProgramInfo{"TXTSWAP ", false},
+                               &main_that_fails),
+              0);
     EXPECT_EQ(masked(host.output()),
               "\r\nIllegal function call in line No line number in module "
               "TXTSWAP  at address XXXX:XXXX\r\n");
@@ -261,7 +263,7 @@ TEST_F(ErrorTrapTest, EndOfCodeWhileTheHandlerRunsIs19) {
     host::MemoryHost host;
     host.set_redirected(true, true);
     program() = Program{};
-    EXPECT_EQ(run_program(host, ProgramInfo{"ROWPICK ", false}, main), 0);
+    EXPECT_EQ(run_main_routine(host, ProgramInfo{"ROWPICK ", false}, main), 0);
     EXPECT_EQ(masked(host.output()),
               "\r\n" + std::string(error_text(19)) +
                   " in line No line number in module ROWPICK  at address "
@@ -296,8 +298,9 @@ TEST_F(ErrorTrapTest, FatalReportWaitsForAKeyOnlyOnTheConsole) {
     program() = Program{};
     program().main_raises = 53;
     program().handler_raises = 5;
-    EXPECT_EQ(
-        run_program(host, ProgramInfo{"TXTSWAP ", false}, &main_that_fails), 0);
+    EXPECT_EQ(run_main_routine(host, ProgramInfo{"TXTSWAP ", false},
+                               &main_that_fails),
+              0);
     std::string shown = host.output();
     for (int row = 1; row <= 25; ++row) {
       shown += host.memory_screen().row_trimmed(row) + "\n";

@@ -41,7 +41,8 @@ class OutOfMemory : public ::testing::Test {
     prepare_program_host(host_);
     const MemoryGuard guard;
     EXPECT_TRUE(guard.held());
-    EXPECT_EQ(run_program(host_, ProgramInfo{"TEST    ", false}, routine), 0);
+    EXPECT_EQ(run_main_routine(host_, ProgramInfo{"TEST    ", false}, routine),
+              0);
     return host_.output();
   }
   void TearDown() override { fail_again_in_handler = false; }

@@ -33,8 +33,8 @@ void start_runtime(host::Host& host, const ProgramInfo& program) {
   console_start();
 }
 
-int run_program(host::Host& host, const ProgramInfo& program,
-                void (*main_routine)()) {
+int run_main_routine(host::Host& host, const ProgramInfo& program,
+                     void (*main_routine)()) {
   try {
     start_runtime(host, program);
     main_routine();
@@ -59,8 +59,8 @@ int run_program(host::Host& host, const ProgramInfo& program,
   return 0;
 }
 
-int run_program(HostMaker make_host, int argc, char** argv,
-                const ProgramInfo& program, void (*main_routine)()) {
+int run_on_real_host(HostMaker make_host, int argc, char** argv,
+                     const ProgramInfo& program, void (*main_routine)()) {
   const MemoryGuard guard;
   if (!guard.held()) {
     // Too little memory for the run: the start-up refusal, from no memory.
@@ -88,7 +88,7 @@ int run_program(HostMaker make_host, int argc, char** argv,
     runtime().host = nullptr;
     return 0;
   }
-  const int status = run_program(*host, program, main_routine);
+  const int status = run_main_routine(*host, program, main_routine);
   runtime().host = nullptr;
   return status;
 }

@@ -1,6 +1,6 @@
 // The program-wide state of the common services, in one place: the host the
 // program runs on, the text store, the error state, the console and the open
-// channels. One instance per program run, made by `run_program`.
+// channels. One instance per program run, made by `run_main_routine`.
 #ifndef COMMON_RUNTIME_H_
 #define COMMON_RUNTIME_H_
 
@@ -66,8 +66,8 @@ void start_runtime(host::Host& host, const ProgramInfo& program);
 // Runs a program's main routine on a host: sets the services up, runs the
 // routine, ends as `end_program` does (or with error 19 when the handler is
 // still running), and returns the exit status, which is always 0.
-int run_program(host::Host& host, const ProgramInfo& program,
-                void (*main_routine)());
+int run_main_routine(host::Host& host, const ProgramInfo& program,
+                     void (*main_routine)());
 
 // How a program makes its real host from its arguments.
 using HostMaker = std::unique_ptr<host::Host> (*)(int argc, char** argv);
@@ -77,8 +77,8 @@ using HostMaker = std::unique_ptr<host::Host> (*)(int argc, char** argv);
 // routine run. Too little memory for the room, the reserve or the host is
 // the start-up report "Out of memory", written without memory when need
 // be. Always returns 0.
-int run_program(HostMaker make_host, int argc, char** argv,
-                const ProgramInfo& program, void (*main_routine)());
+int run_on_real_host(HostMaker make_host, int argc, char** argv,
+                     const ProgramInfo& program, void (*main_routine)());
 
 }  // namespace common
 

@@ -47,7 +47,7 @@ inline void prepare_program_host(host::MemoryHost& host) {
 inline std::string run_once(host::MemoryHost& host, const ProgramInfo& program,
                             void (*main_routine)(), std::string tail) {
   host.set_tail(std::move(tail));
-  run_program(host, program, main_routine);
+  run_main_routine(host, program, main_routine);
   return host.output();
 }
 

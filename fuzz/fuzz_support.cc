@@ -30,7 +30,7 @@ void run(host::MemoryHost& host, std::string_view bytes, void (*routine)(),
   }
   current_input = bytes;
   const std::size_t store_before = common::text_store_used();
-  common::run_program(host, setup.program, routine);
+  common::run_main_routine(host, setup.program, routine);
   if (setup.reset_values != nullptr) {
     setup.reset_values();
   }

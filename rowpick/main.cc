@@ -6,6 +6,6 @@
 #include "rowpick/program_values.h"
 
 int main(int argc, char** argv) {
-  return common::run_program(&host::make_real_host, argc, argv,
-                             rowpick::kProgram, &rowpick::main_routine);
+  return common::run_on_real_host(&host::make_real_host, argc, argv,
+                                  rowpick::kProgram, &rowpick::main_routine);
 }

@@ -6,6 +6,6 @@
 #include "txtswap/program_values.h"
 
 int main(int argc, char** argv) {
-  return common::run_program(&host::make_real_host, argc, argv,
-                             txtswap::kProgram, &txtswap::main_routine);
+  return common::run_on_real_host(&host::make_real_host, argc, argv,
+                                  txtswap::kProgram, &txtswap::main_routine);
 }
