@@ -139,27 +139,6 @@ void MemoryHost::set_current(std::string_view dir) {
   cwd_ = stored.size() > 3 ? stored.substr(3) : "";
 }
 
-void MemoryHost::fail(Call call, Fault fault, std::string_view path) {
-  faults_.push_back(Injected{call, fault, path.empty() ? "" : upper_ascii(path),
-                             std::nullopt});
-}
-
-void MemoryHost::fail_open(OpenMode mode, Fault fault, std::string_view path) {
-  faults_.push_back(Injected{Call::kOpen, fault,
-                             path.empty() ? "" : upper_ascii(path), mode});
-}
-
-std::optional<Fault> MemoryHost::injected(Call call, const std::string& path,
-                                          std::optional<OpenMode> mode) const {
-  for (const Injected& f : faults_) {
-    if (f.call == call && (f.path.empty() || f.path == path) &&
-        (!f.mode || f.mode == mode)) {
-      return f.fault;
-    }
-  }
-  return std::nullopt;
-}
-
 std::string MemoryHost::parent_of(const std::string& full) {
   const auto slash = full.rfind('\\');
   if (slash <= 2) {
@@ -254,7 +233,7 @@ Result<std::string> MemoryHost::resolve_for(
     Call call, std::string_view name, std::optional<OpenMode> mode) const {
   auto r = resolve(name);
   if (r.ok()) {
-    if (auto f = injected(call, r.value, mode)) {
+    if (auto f = faults_.injected(call, r.value, mode)) {
       r.fault = *f;
     }
   }
@@ -364,7 +343,7 @@ Result<std::size_t> MemoryHost::read(Handle h, std::span<std::uint8_t> buf) {
     return {0, Fault::Code(kInvalidHandle)};
   }
   OpenFile& of = it->second;
-  if (auto f = injected(Call::kRead, of.path)) {
+  if (auto f = faults_.injected(Call::kRead, of.path)) {
     return {0, *f};
   }
   if (of.mode == OpenMode::kWrite) {
@@ -392,7 +371,7 @@ Result<std::size_t> MemoryHost::write(Handle h,
   }
   OpenFile& of = it->second;
   ++writes_;
-  if (auto f = injected(Call::kWrite, of.path)) {
+  if (auto f = faults_.injected(Call::kWrite, of.path)) {
     return {0, *f};
   }
   if (of.device) {
@@ -488,7 +467,7 @@ Result<std::int64_t> MemoryHost::seek(Handle h, std::int64_t offset,
     return {0, Fault::Code(kInvalidHandle)};
   }
   OpenFile& of = it->second;
-  if (auto f = injected(Call::kSeek, of.path)) {
+  if (auto f = faults_.injected(Call::kSeek, of.path)) {
     return {0, *f};
   }
   const auto size =
@@ -513,7 +492,7 @@ Fault MemoryHost::truncate(Handle h) {
     return Fault::Code(kInvalidHandle);
   }
   OpenFile& of = it->second;
-  if (auto f = injected(Call::kTruncate, of.path)) {
+  if (auto f = faults_.injected(Call::kTruncate, of.path)) {
     return *f;
   }
   if (of.mode == OpenMode::kRead) {
@@ -537,7 +516,7 @@ Fault MemoryHost::close(Handle h) {
   const std::string path = it->second.path;
   drop_replacement(h);
   handles_.erase(it);
-  if (auto f = injected(Call::kClose, path)) {
+  if (auto f = faults_.injected(Call::kClose, path)) {
     return *f;
   }
   return {};
@@ -576,7 +555,7 @@ void MemoryHost::put_back_rewrite() {
   const auto copy = files_.find(r.copy);
   const auto target = files_.find(r.target);
   if (copy == files_.end() || target == files_.end() || write_protected_ ||
-      injected(Call::kWrite, r.target)) {
+      faults_.injected(Call::kWrite, r.target)) {
     return;
   }
   std::string& bytes = target->second.bytes;
@@ -658,7 +637,7 @@ Result<std::vector<std::string>> MemoryHost::find_files(
 }
 
 Result<std::string> MemoryHost::current_directory(char drive) {
-  if (auto f = injected(Call::kCurrentDir, "")) {
+  if (auto f = faults_.injected(Call::kCurrentDir, "")) {
     return {{}, *f};
   }
   if (drive != 'C' && drive != 'c') {
@@ -743,7 +722,7 @@ Fault MemoryHost::change_directory(std::string_view name) {
 
 Fault MemoryHost::run_program(std::string_view path, std::string_view tail) {
   runs_.push_back(RunCall{std::string(path), std::string(tail)});
-  if (auto f = injected(Call::kRun, "")) {
+  if (auto f = faults_.injected(Call::kRun, "")) {
     return *f;
   }
   if (on_run) {
@@ -910,7 +889,7 @@ Fault MemoryHost::commit_replacement(Handle h) {
   Fault fault = file_place(target, false);
   const auto old = files_.find(target);
   if (fault.ok()) {
-    if (auto f = injected(Call::kClose, target)) {
+    if (auto f = faults_.injected(Call::kClose, target)) {
       fault = *f;
     }
   }

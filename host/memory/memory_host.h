@@ -15,27 +15,10 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/memory/memory_faults.h"
 #include "host/memory/memory_screen.h"
 
 namespace host {
-
-// The calls into which a fault can be injected.
-enum class Call : std::uint8_t {
-  kOpen,
-  kCreate,
-  kRead,
-  kWrite,
-  kSeek,
-  kTruncate,
-  kClose,
-  kDelete,
-  kFind,
-  kCurrentDir,
-  kMakeDirectory,
-  kRemoveDirectory,
-  kChangeDirectory,
-  kRun,
-};
 
 class MemoryHost final : public Host {
  public:
@@ -100,9 +83,13 @@ class MemoryHost final : public Host {
   }
   // Makes every call of a kind fail with a fault; with a path, only calls
   // on that full name (or directory name) fail.
-  void fail(Call call, Fault fault, std::string_view path = {});
+  void fail(Call call, Fault fault, std::string_view path = {}) {
+    faults_.fail(call, fault, path);
+  }
   // As `fail` for opens, but only for opens in one mode.
-  void fail_open(OpenMode mode, Fault fault, std::string_view path = {});
+  void fail_open(OpenMode mode, Fault fault, std::string_view path = {}) {
+    faults_.fail_open(mode, fault, path);
+  }
   void clear_faults() { faults_.clear(); }
   // What a started program does; by default it is not found (code 2).
   std::function<Fault(std::string_view path, std::string_view tail)> on_run;
@@ -220,9 +207,6 @@ class MemoryHost final : public Host {
   };
   class HeldTurn;
 
-  [[nodiscard]] std::optional<Fault> injected(
-      Call call, const std::string& path,
-      std::optional<OpenMode> mode = {}) const;
   // A DOS name as components from the root: drive, current directory, "."
   // and ".." done (".." above the root is path not found), each component
   // as given.
@@ -285,13 +269,7 @@ class MemoryHost final : public Host {
   std::size_t disk_free_ = static_cast<std::size_t>(1) << 40U;
   std::optional<std::size_t> entries_free_;
   bool write_protected_ = false;
-  struct Injected {
-    Call call;
-    Fault fault;
-    std::string path;
-    std::optional<OpenMode> mode;  // opens only: none means every mode
-  };
-  std::vector<Injected> faults_;
+  FaultPlan faults_;
   std::string stdout_;
   MemoryScreen screen_;
   std::vector<RunCall> runs_;
