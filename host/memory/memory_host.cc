@@ -731,22 +731,6 @@ Fault MemoryHost::run_program(std::string_view path, std::string_view tail) {
   return Fault::Code(kFileNotFound);
 }
 
-std::optional<std::string> MemoryHost::poll_key() {
-  if (keys_.empty()) {
-    return std::nullopt;
-  }
-  std::string k = keys_.front();
-  keys_.pop_front();
-  return k;
-}
-
-std::optional<std::uint8_t> MemoryHost::read_stdin_byte() {
-  if (stdin_pos_ >= stdin_.size()) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint8_t>(stdin_[stdin_pos_++]);
-}
-
 }  // namespace host
 
 namespace host {

@@ -6,7 +6,6 @@
 #define HOST_MEMORY_HOST_H_
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/memory/memory_console.h"
 #include "host/memory/memory_faults.h"
 #include "host/memory/memory_screen.h"
 
@@ -55,18 +55,14 @@ class MemoryHost final : public Host {
   [[nodiscard]] const std::string& current() const { return cwd_; }
   void set_clock(DateTime t) { clock_ = t; }
   void set_environment(std::vector<std::string> env) { env_ = std::move(env); }
-  void set_redirected(bool out, bool in) {
-    stdout_console_ = !out;
-    stdin_console_ = !in;
-  }
-  void set_stdin(std::string bytes) {
-    stdin_ = std::move(bytes);
-    stdin_pos_ = 0;
-  }
-  void queue_key(std::string key) { keys_.push_back(std::move(key)); }
+  void set_redirected(bool out, bool in) { console_.set_redirected(out, in); }
+  void set_stdin(std::string bytes) { console_.set_stdin(std::move(bytes)); }
+  void queue_key(std::string key) { console_.queue_key(std::move(key)); }
   // A key pressed only after the program threw away the keys typed ahead:
   // it becomes readable at the next `discard_keys`.
-  void queue_late_key(std::string key) { late_keys_.push_back(std::move(key)); }
+  void queue_late_key(std::string key) {
+    console_.queue_late_key(std::move(key));
+  }
   // Bytes free on the disk; a write beyond them is short. Default: plenty.
   void set_disk_free(std::size_t bytes) { disk_free_ = bytes; }
   // Room for this many more entries (files and directories); a creation
@@ -98,8 +94,8 @@ class MemoryHost final : public Host {
       on_command_line_name;
 
   // ---- Test side: what happened.
-  [[nodiscard]] const std::string& output() const { return stdout_; }
-  [[nodiscard]] MemoryScreen& memory_screen() { return screen_; }
+  [[nodiscard]] const std::string& output() const { return console_.output(); }
+  [[nodiscard]] MemoryScreen& memory_screen() { return console_.screen(); }
   struct RunCall {
     std::string path;
     std::string tail;
@@ -165,17 +161,18 @@ class MemoryHost final : public Host {
   // the interpreter from a file here.
   Fault copy_source_fault(std::string_view path) override;
   Fault make_ordinary(std::string_view path) override;
-  Screen& screen() override { return screen_; }
-  bool stdout_is_console() override { return stdout_console_; }
-  void write_stdout(std::string_view bytes) override { stdout_.append(bytes); }
-  bool flush_stdout() override { return true; }
-  bool stdin_is_console() override { return stdin_console_; }
-  std::optional<std::string> poll_key() override;
-  std::optional<std::uint8_t> read_stdin_byte() override;
-  void discard_keys() override {
-    keys_ = std::move(late_keys_);
-    late_keys_.clear();
+  Screen& screen() override { return console_.screen(); }
+  bool stdout_is_console() override { return console_.stdout_is_console(); }
+  void write_stdout(std::string_view bytes) override {
+    console_.write_stdout(bytes);
   }
+  bool flush_stdout() override { return true; }
+  bool stdin_is_console() override { return console_.stdin_is_console(); }
+  std::optional<std::string> poll_key() override { return console_.poll_key(); }
+  std::optional<std::uint8_t> read_stdin_byte() override {
+    return console_.read_stdin_byte();
+  }
+  void discard_keys() override { console_.discard_keys(); }
   void pause_briefly() override {}
   void finish() override {
     put_back_rewrite();
@@ -260,18 +257,11 @@ class MemoryHost final : public Host {
   std::string cwd_;
   DateTime clock_;
   std::vector<std::string> env_;
-  bool stdout_console_ = true;
-  bool stdin_console_ = true;
-  std::string stdin_;
-  std::size_t stdin_pos_ = 0;
-  std::deque<std::string> keys_;
-  std::deque<std::string> late_keys_;
   std::size_t disk_free_ = static_cast<std::size_t>(1) << 40U;
   std::optional<std::size_t> entries_free_;
   bool write_protected_ = false;
   FaultPlan faults_;
-  std::string stdout_;
-  MemoryScreen screen_;
+  MemoryConsole console_;
   std::vector<RunCall> runs_;
   int finished_ = 0;
   int writes_ = 0;
