@@ -11,10 +11,6 @@ namespace host {
 
 namespace {
 
-std::string last_component(const std::string& full) {
-  return full.substr(full.rfind('\\') + 1);
-}
-
 // The components of a path between backslashes, empty ones left out.
 std::vector<std::string> split_path(std::string_view path) {
   std::vector<std::string> out;
@@ -39,96 +35,60 @@ std::string joined(const std::vector<std::string>& parts, std::size_t count) {
 
 }  // namespace
 
-MemoryHost::MemoryHost() { dirs_["C:\\"] = true; }
+MemoryHost::MemoryHost() = default;
 
 void MemoryHost::add_directory(const std::string& full_name) {
-  const std::string full = resolve(full_name).value;
-  std::string path = full;
-  while (path != "C:\\") {
-    dirs_[path] = true;
-    path = parent_of(path);
-  }
+  disk_.add_dir_and_parents(resolve(full_name).value);
 }
 
 void MemoryHost::add_file(const std::string& full_name, std::string bytes,
                           bool read_only) {
   const std::string full = resolve(full_name).value;
-  add_directory(parent_of(full));
-  files_[full] = FileData{std::move(bytes), read_only};
+  add_directory(MemoryDisk::parent_of(full));
+  disk_.file_at(full) = FileData{std::move(bytes), read_only};
 }
 
 void MemoryHost::add_host_directory(const std::string& stored) {
-  std::string path = stored;
-  while (path != "C:\\") {
-    dirs_[path] = true;
-    path = parent_of(path);
-  }
+  disk_.add_dir_and_parents(stored);
 }
 
 void MemoryHost::add_host_file(const std::string& stored, std::string bytes) {
-  add_host_directory(parent_of(stored));
-  files_[stored] = FileData{std::move(bytes), false};
+  add_host_directory(MemoryDisk::parent_of(stored));
+  disk_.file_at(stored) = FileData{std::move(bytes), false};
 }
 
 std::optional<std::string> MemoryHost::host_file(
     const std::string& stored) const {
-  const auto it = files_.find(stored);
-  if (it == files_.end()) {
+  const FileData* f = disk_.find_file(stored);
+  if (f == nullptr) {
     return std::nullopt;
   }
-  return it->second.bytes;
+  return f->bytes;
 }
 
 std::optional<std::string> MemoryHost::file(
     const std::string& full_name) const {
-  const auto it = files_.find(resolve(full_name).value);
-  if (it == files_.end()) {
+  const FileData* f = disk_.find_file(resolve(full_name).value);
+  if (f == nullptr) {
     return std::nullopt;
   }
-  return it->second.bytes;
+  return f->bytes;
 }
 
 bool MemoryHost::has_directory(const std::string& full_name) const {
-  return is_dir(resolve(full_name).value);
-}
-
-std::vector<std::string> MemoryHost::file_names() const {
-  std::vector<std::string> out;
-  out.reserve(files_.size());
-  for (const auto& [name, data] : files_) {
-    out.push_back(name);
-  }
-  return out;
+  return disk_.is_dir(resolve(full_name).value);
 }
 
 std::vector<std::string> MemoryHost::names_in(
     const std::string& full_name) const {
-  std::vector<std::string> out = children(resolve(full_name).value);
+  std::vector<std::string> out = disk_.children(resolve(full_name).value);
   std::sort(out.begin(), out.end());
   return out;
 }
 
-std::vector<std::string> MemoryHost::children(const std::string& dir) const {
-  const std::string prefix = dir == "C:\\" ? dir : dir + "\\";
-  std::vector<std::string> out;
-  const auto collect = [&](const auto& entries) {
-    for (auto it = entries.lower_bound(prefix);
-         it != entries.end() && it->first.starts_with(prefix); ++it) {
-      const std::string rest = it->first.substr(prefix.size());
-      if (!rest.empty() && rest.find('\\') == std::string::npos) {
-        out.push_back(rest);
-      }
-    }
-  };
-  collect(files_);
-  collect(dirs_);
-  return out;
-}
-
 void MemoryHost::set_read_only(const std::string& full_name, bool on) {
-  const auto it = files_.find(resolve(full_name).value);
-  if (it != files_.end()) {
-    it->second.read_only = on;
+  if (FileData* f = disk_.find_file(resolve(full_name).value)) {
+    f->read_only = on;
   }
 }
 
@@ -136,19 +96,7 @@ void MemoryHost::set_current(std::string_view dir) {
   const std::string full = "C:\\" + std::string(dir);
   add_directory(full);
   const std::string stored = resolve(full).value;
-  cwd_ = stored.size() > 3 ? stored.substr(3) : "";
-}
-
-std::string MemoryHost::parent_of(const std::string& full) {
-  const auto slash = full.rfind('\\');
-  if (slash <= 2) {
-    return "C:\\";
-  }
-  return full.substr(0, slash);
-}
-
-bool MemoryHost::is_dir(const std::string& full) const {
-  return dirs_.contains(full);
+  disk_.set_current(stored.size() > 3 ? stored.substr(3) : "");
 }
 
 Result<std::vector<std::string>> MemoryHost::dos_parts(
@@ -167,7 +115,7 @@ Result<std::vector<std::string>> MemoryHost::dos_parts(
   }
   std::vector<std::string> parts;
   if (rest.front() != '\\') {
-    for (const std::string& c : split_path(cwd_)) {
+    for (const std::string& c : split_path(disk_.current())) {
       parts.push_back(dos_component_of(c));
     }
   }
@@ -188,7 +136,7 @@ std::string MemoryHost::stored_path(const std::vector<std::string>& parts,
                                     std::size_t count) const {
   // A path through the current directory, or through a directory above
   // it, starts at that very directory, as the real host's lookup does.
-  const std::vector<std::string> cwd = split_path(cwd_);
+  const std::vector<std::string> cwd = split_path(disk_.current());
   std::string dir = "C:\\";
   std::size_t i = 0;
   while (i < count && i < cwd.size() &&
@@ -213,7 +161,7 @@ std::string MemoryHost::stored_path(const std::vector<std::string>& parts,
 
 std::optional<std::string> MemoryHost::entry_in(const std::string& dir,
                                                 const std::string& part) const {
-  const std::vector<std::string> names = children(dir);
+  const std::vector<std::string> names = disk_.children(dir);
   const std::string very = without_padding(part);
   if (std::find(names.begin(), names.end(), very) != names.end()) {
     return very;  // the very name
@@ -240,26 +188,6 @@ Result<std::string> MemoryHost::resolve_for(
   return r;
 }
 
-Fault MemoryHost::file_place(const std::string& full, bool device) const {
-  if (!is_dir(parent_of(full))) {
-    return Fault::Code(kPathNotFound);
-  }
-  if (!device && is_dir(full)) {
-    return Fault::Code(kAccessDenied);
-  }
-  return {};
-}
-
-Fault MemoryHost::take_entry() {
-  if (entries_free_) {
-    if (*entries_free_ == 0) {
-      return Fault::Code(kDirectoryFull);
-    }
-    --*entries_free_;
-  }
-  return {};
-}
-
 bool MemoryHost::held_open(const std::string& full) const {
   return std::any_of(handles_.begin(), handles_.end(), [&](const auto& h) {
     return !h.second.device && h.second.path == full;
@@ -271,20 +199,20 @@ Result<Handle> MemoryHost::open_file(std::string_view path, OpenMode mode) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  const bool device = is_null_device(last_component(r.value));
-  if (const Fault place = file_place(r.value, device); !place.ok()) {
+  const bool device = is_null_device(MemoryDisk::last_component(r.value));
+  if (const Fault place = disk_.file_place(r.value, device); !place.ok()) {
     return {-1, place};
   }
   if (!device) {
-    const auto it = files_.find(r.value);
-    if (it == files_.end()) {
+    FileData* const file = disk_.find_file(r.value);
+    if (file == nullptr) {
       return {-1, Fault::Code(kFileNotFound)};
     }
     if (mode != OpenMode::kRead) {
-      if (it->second.read_only || held_open(r.value)) {
+      if (file->read_only || held_open(r.value)) {
         return {-1, Fault::Code(kAccessDenied)};
       }
-      if (write_protected_) {
+      if (disk_.write_protected()) {
         return {-1, Fault::Crit(Critical::kWriteProtected)};
       }
     }
@@ -299,27 +227,27 @@ Result<Handle> MemoryHost::create_file(std::string_view path) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  const bool device = is_null_device(last_component(r.value));
-  if (const Fault place = file_place(r.value, device); !place.ok()) {
+  const bool device = is_null_device(MemoryDisk::last_component(r.value));
+  if (const Fault place = disk_.file_place(r.value, device); !place.ok()) {
     return {-1, place};
   }
   if (!device) {
-    const auto it = files_.find(r.value);
-    if (it != files_.end() && (it->second.read_only || held_open(r.value))) {
+    FileData* const file = disk_.find_file(r.value);
+    if (file != nullptr && (file->read_only || held_open(r.value))) {
       return {-1, Fault::Code(kAccessDenied)};
     }
-    if (it == files_.end() && !dos_name_of(last_component(r.value))) {
+    if (file == nullptr && !dos_name_of(MemoryDisk::last_component(r.value))) {
       return {-1, Fault::Code(kPathNotFound)};
     }
-    if (write_protected_) {
+    if (disk_.write_protected()) {
       return {-1, Fault::Crit(Critical::kWriteProtected)};
     }
-    if (it != files_.end()) {
-      disk_free_ += it->second.bytes.size();
-    } else if (const Fault room = take_entry(); !room.ok()) {
+    if (file != nullptr) {
+      disk_.free_bytes(file->bytes.size());
+    } else if (const Fault room = disk_.take_entry(); !room.ok()) {
       return {-1, room};
     }
-    files_[r.value] = FileData{};
+    disk_.file_at(r.value) = FileData{};
   }
   const Handle h = next_handle_++;
   handles_[h] = OpenFile{r.value, 0, OpenMode::kReadWrite, device};
@@ -331,7 +259,8 @@ Result<Handle> MemoryHost::open_or_create_file(std::string_view path) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  if (!is_null_device(last_component(r.value)) && files_.contains(r.value)) {
+  if (!is_null_device(MemoryDisk::last_component(r.value)) &&
+      disk_.has_file(r.value)) {
     return open_file(path, OpenMode::kReadWrite);
   }
   return create_file(path);
@@ -352,7 +281,7 @@ Result<std::size_t> MemoryHost::read(Handle h, std::span<std::uint8_t> buf) {
   if (of.device) {
     return {0, {}};
   }
-  const std::string& bytes = files_[of.path].bytes;
+  const std::string& bytes = disk_.file_at(of.path).bytes;
   if (of.pos >= bytes.size()) {
     return {0, {}};
   }
@@ -380,18 +309,18 @@ Result<std::size_t> MemoryHost::write(Handle h,
   if (of.mode == OpenMode::kRead) {
     return {0, Fault::Code(kAccessDenied)};
   }
-  std::string& bytes = files_[of.path].bytes;
+  std::string& bytes = disk_.file_at(of.path).bytes;
   if (of.at_end) {
     of.pos = bytes.size();
   }
   const std::size_t end = of.pos + buf.size();
   const std::size_t growth = end > bytes.size() ? end - bytes.size() : 0;
   std::size_t n = buf.size();
-  if (growth > disk_free_) {
-    n -= growth - disk_free_;
+  if (growth > disk_.bytes_free()) {
+    n -= growth - disk_.bytes_free();
   }
   if (of.pos + n > bytes.size()) {
-    disk_free_ -= of.pos + n - bytes.size();
+    disk_.use_bytes(of.pos + n - bytes.size());
     bytes.resize(of.pos + n);
   }
   std::copy_n(buf.begin(), n,
@@ -415,7 +344,7 @@ class MemoryHost::HeldTurn final : public Turn {
   explicit HeldTurn(MemoryHost& host) : host_(host) {}
   ~HeldTurn() override {
     for (const std::string& lock : host_.turn_files_) {
-      host_.dirs_.erase(lock);
+      host_.disk_.erase_dir(lock);
     }
     host_.turn_files_.clear();
   }
@@ -436,10 +365,10 @@ Result<std::unique_ptr<Turn>> MemoryHost::take_turn(
   std::vector<std::string> locks;
   for (const std::string& name : beside) {
     const auto r = resolve(name);
-    if (!r.ok() || !is_dir(parent_of(r.value))) {
+    if (!r.ok() || !disk_.is_dir(MemoryDisk::parent_of(r.value))) {
       continue;
     }
-    const std::string dir = parent_of(r.value);
+    const std::string dir = MemoryDisk::parent_of(r.value);
     const std::string at = dir.ends_with('\\')
                                ? dir + std::string(lock_name)
                                : dir + "\\" + std::string(lock_name);
@@ -448,13 +377,13 @@ Result<std::unique_ptr<Turn>> MemoryHost::take_turn(
     }
   }
   for (const std::string& lock : locks) {
-    if (files_.contains(lock) || dirs_.contains(lock)) {
+    if (disk_.has_file(lock) || disk_.is_dir(lock)) {
       return {nullptr, Fault::Code(kLockViolation)};
     }
   }
   ++turns_taken_;
   for (const std::string& lock : locks) {
-    dirs_[lock] = true;
+    disk_.add_dir(lock);
   }
   turn_files_ = locks;
   return {std::make_unique<HeldTurn>(*this), {}};
@@ -470,8 +399,8 @@ Result<std::int64_t> MemoryHost::seek(Handle h, std::int64_t offset,
   if (auto f = faults_.injected(Call::kSeek, of.path)) {
     return {0, *f};
   }
-  const auto size =
-      static_cast<std::int64_t>(of.device ? 0 : files_[of.path].bytes.size());
+  const auto size = static_cast<std::int64_t>(
+      of.device ? 0 : disk_.file_at(of.path).bytes.size());
   std::int64_t base = 0;
   if (whence == Whence::kCurrent) {
     base = static_cast<std::int64_t>(of.pos);
@@ -499,9 +428,9 @@ Fault MemoryHost::truncate(Handle h) {
     return Fault::Code(kAccessDenied);
   }
   if (!of.device) {
-    std::string& bytes = files_[of.path].bytes;
+    std::string& bytes = disk_.file_at(of.path).bytes;
     if (of.pos < bytes.size()) {
-      disk_free_ += bytes.size() - of.pos;
+      disk_.free_bytes(bytes.size() - of.pos);
       bytes.resize(of.pos);
     }
   }
@@ -552,25 +481,24 @@ void MemoryHost::put_back_rewrite() {
   }
   const GuardedRewrite r = *rewrite_;
   rewrite_.reset();
-  const auto copy = files_.find(r.copy);
-  const auto target = files_.find(r.target);
-  if (copy == files_.end() || target == files_.end() || write_protected_ ||
+  FileData* const copy = disk_.find_file(r.copy);
+  FileData* const target = disk_.find_file(r.target);
+  if (copy == nullptr || target == nullptr || disk_.write_protected() ||
       faults_.injected(Call::kWrite, r.target)) {
     return;
   }
-  std::string& bytes = target->second.bytes;
-  const std::size_t old_size = copy->second.bytes.size();
-  if (old_size > bytes.size() && old_size - bytes.size() > disk_free_) {
+  std::string& bytes = target->bytes;
+  const std::size_t old_size = copy->bytes.size();
+  if (old_size > bytes.size() && old_size - bytes.size() > disk_.bytes_free()) {
     return;
   }
-  disk_free_ = disk_free_ + bytes.size() - old_size;
-  bytes = copy->second.bytes;
-  if (const auto mark = files_.find(r.mark); mark != files_.end()) {
-    disk_free_ += mark->second.bytes.size();
-    files_.erase(mark);
-    if (entries_free_) {
-      ++*entries_free_;
-    }
+  disk_.free_bytes(bytes.size());
+  disk_.use_bytes(old_size);
+  bytes = copy->bytes;
+  if (FileData* const mark = disk_.find_file(r.mark); mark != nullptr) {
+    disk_.free_bytes(mark->bytes.size());
+    disk_.erase_file(r.mark);
+    disk_.give_back_entry();
   }
 }
 
@@ -579,28 +507,26 @@ Fault MemoryHost::delete_file(std::string_view path) {
   if (!r.ok()) {
     return r.fault;
   }
-  const bool device = is_null_device(last_component(r.value));
-  if (const Fault place = file_place(r.value, device); !place.ok()) {
+  const bool device = is_null_device(MemoryDisk::last_component(r.value));
+  if (const Fault place = disk_.file_place(r.value, device); !place.ok()) {
     return place;
   }
   if (device) {
     return Fault::Code(kAccessDenied);
   }
-  const auto it = files_.find(r.value);
-  if (it == files_.end()) {
+  FileData* const file = disk_.find_file(r.value);
+  if (file == nullptr) {
     return Fault::Code(kFileNotFound);
   }
-  if (it->second.read_only) {
+  if (file->read_only) {
     return Fault::Code(kAccessDenied);
   }
-  if (write_protected_) {
+  if (disk_.write_protected()) {
     return Fault::Crit(Critical::kWriteProtected);
   }
-  disk_free_ += it->second.bytes.size();
-  if (entries_free_) {
-    ++*entries_free_;
-  }
-  files_.erase(it);
+  disk_.free_bytes(file->bytes.size());
+  disk_.give_back_entry();
+  disk_.erase_file(r.value);
   return {};
 }
 
@@ -616,7 +542,7 @@ Result<std::vector<std::string>> MemoryHost::find_files(
   }
   const std::size_t count = parts.value.size() - 1;
   const std::string dir = stored_path(parts.value, count);
-  if (!is_dir(dir)) {
+  if (!disk_.is_dir(dir)) {
     return {{}, Fault::Code(kPathNotFound)};
   }
   // Listed under the directory's name as given and each file's 8.3 name;
@@ -625,10 +551,10 @@ Result<std::vector<std::string>> MemoryHost::find_files(
       "C:\\" + joined(parts.value, count) + (count > 0 ? "\\" : "");
   const std::string& wanted = parts.value.back();
   std::vector<std::string> out;
-  for (const std::string& name : children(dir)) {
+  for (const std::string& name : disk_.children(dir)) {
     const auto dos = dos_name_of(name);
     const std::string full = dir == "C:\\" ? dir + name : dir + "\\" + name;
-    if (dos && files_.contains(full) && wildcard_match(wanted, *dos)) {
+    if (dos && disk_.has_file(full) && wildcard_match(wanted, *dos)) {
       out.push_back(prefix + *dos);
     }
   }
@@ -644,7 +570,7 @@ Result<std::string> MemoryHost::current_directory(char drive) {
     return {{}, Fault::Crit(Critical::kUnknownUnit)};
   }
   std::vector<std::string> dos;
-  for (const std::string& c : split_path(cwd_)) {
+  for (const std::string& c : split_path(disk_.current())) {
     dos.push_back(dos_component_of(c));
   }
   return {joined(dos, dos.size()), {}};
@@ -655,22 +581,22 @@ Fault MemoryHost::make_directory(std::string_view name) {
   if (!r.ok()) {
     return r.fault;
   }
-  if (!is_dir(parent_of(r.value))) {
+  if (!disk_.is_dir(MemoryDisk::parent_of(r.value))) {
     return Fault::Code(kPathNotFound);
   }
-  if (r.value == "C:\\" || is_dir(r.value) || files_.contains(r.value)) {
+  if (r.value == "C:\\" || disk_.is_dir(r.value) || disk_.has_file(r.value)) {
     return Fault::Code(kAccessDenied);
   }
-  if (!dos_name_of(last_component(r.value))) {
+  if (!dos_name_of(MemoryDisk::last_component(r.value))) {
     return Fault::Code(kPathNotFound);
   }
-  if (write_protected_) {
+  if (disk_.write_protected()) {
     return Fault::Crit(Critical::kWriteProtected);
   }
-  if (const Fault room = take_entry(); !room.ok()) {
+  if (const Fault room = disk_.take_entry(); !room.ok()) {
     return room;
   }
-  dirs_[r.value] = true;
+  disk_.add_dir(r.value);
   return {};
 }
 
@@ -679,32 +605,24 @@ Fault MemoryHost::remove_directory(std::string_view name) {
   if (!r.ok()) {
     return r.fault;
   }
-  if (!is_dir(r.value)) {
+  if (!disk_.is_dir(r.value)) {
     return Fault::Code(kPathNotFound);
   }
-  if (r.value == (cwd_.empty() ? "C:\\" : "C:\\" + cwd_)) {
+  const std::string& cwd = disk_.current();
+  if (r.value == (cwd.empty() ? "C:\\" : "C:\\" + cwd)) {
     return Fault::Code(kCurrentDirectory);
   }
   if (r.value == "C:\\") {
     return Fault::Code(kAccessDenied);  // never empty: it holds the current
   }
-  const std::string prefix = r.value + "\\";
-  const auto inside = [&](const std::string& p) {
-    return p.rfind(prefix, 0) == 0;
-  };
-  if (std::any_of(files_.begin(), files_.end(),
-                  [&](const auto& f) { return inside(f.first); }) ||
-      std::any_of(dirs_.begin(), dirs_.end(),
-                  [&](const auto& d) { return inside(d.first); })) {
+  if (disk_.holds_anything(r.value)) {
     return Fault::Code(kAccessDenied);
   }
-  if (write_protected_) {
+  if (disk_.write_protected()) {
     return Fault::Crit(Critical::kWriteProtected);
   }
-  if (entries_free_) {
-    ++*entries_free_;
-  }
-  dirs_.erase(r.value);
+  disk_.give_back_entry();
+  disk_.erase_dir(r.value);
   return {};
 }
 
@@ -713,10 +631,10 @@ Fault MemoryHost::change_directory(std::string_view name) {
   if (!r.ok()) {
     return r.fault;
   }
-  if (!is_dir(r.value)) {
+  if (!disk_.is_dir(r.value)) {
     return Fault::Code(kPathNotFound);
   }
-  cwd_ = r.value == "C:\\" ? "" : r.value.substr(3);
+  disk_.set_current(r.value == "C:\\" ? "" : r.value.substr(3));
   return {};
 }
 
@@ -745,10 +663,10 @@ void MemoryHost::drop_replacement(Handle h) {
   if (of->second.device) {
     return;
   }
-  const auto it = files_.find(of->second.path);
-  if (it != files_.end()) {
-    disk_free_ += it->second.bytes.size();
-    files_.erase(it);
+  FileData* const file = disk_.find_file(of->second.path);
+  if (file != nullptr) {
+    disk_.free_bytes(file->bytes.size());
+    disk_.erase_file(of->second.path);
   }
 }
 
@@ -757,21 +675,21 @@ Result<Attributes> MemoryHost::attributes(std::string_view path) {
   if (!r.ok()) {
     return {{}, r.fault};
   }
-  if (is_dir(r.value)) {
+  if (disk_.is_dir(r.value)) {
     return {Attributes{true, false}, {}};
   }
-  const bool device = is_null_device(last_component(r.value));
-  if (const Fault place = file_place(r.value, device); !place.ok()) {
+  const bool device = is_null_device(MemoryDisk::last_component(r.value));
+  if (const Fault place = disk_.file_place(r.value, device); !place.ok()) {
     return {{}, place};
   }
   if (device) {
     return {};
   }
-  const auto it = files_.find(r.value);
-  if (it == files_.end()) {
+  FileData* const file = disk_.find_file(r.value);
+  if (file == nullptr) {
     return {{}, Fault::Code(kFileNotFound)};
   }
-  return {Attributes{false, it->second.read_only, it->second.others}, {}};
+  return {Attributes{false, file->read_only, file->others}, {}};
 }
 
 Fault MemoryHost::copy_source_fault(std::string_view path) {
@@ -787,18 +705,18 @@ Fault MemoryHost::make_ordinary(std::string_view path) {
   if (!r.ok()) {
     return r.fault;
   }
-  const bool device = is_null_device(last_component(r.value));
-  if (const Fault place = file_place(r.value, device); !place.ok()) {
+  const bool device = is_null_device(MemoryDisk::last_component(r.value));
+  if (const Fault place = disk_.file_place(r.value, device); !place.ok()) {
     return place.code == kAccessDenied ? Fault::Code(kFileNotFound) : place;
   }
   if (device) {
     return {};
   }
-  const auto it = files_.find(r.value);
-  if (it == files_.end()) {
+  FileData* const file = disk_.find_file(r.value);
+  if (file == nullptr) {
     return Fault::Code(kFileNotFound);
   }
-  it->second.read_only = false;
+  file->read_only = false;
   return {};
 }
 
@@ -807,31 +725,31 @@ Result<Handle> MemoryHost::create_replacement(std::string_view path) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  const bool device = is_null_device(last_component(r.value));
-  if (const Fault place = file_place(r.value, device); !place.ok()) {
+  const bool device = is_null_device(MemoryDisk::last_component(r.value));
+  if (const Fault place = disk_.file_place(r.value, device); !place.ok()) {
     return {-1, place};
   }
   const Handle h = next_handle_++;
   std::string pending = r.value;
   if (!device) {
-    const auto it = files_.find(r.value);
-    if (it != files_.end() && it->second.read_only) {
+    FileData* const file = disk_.find_file(r.value);
+    if (file != nullptr && file->read_only) {
       return {-1, Fault::Code(kAccessDenied)};
     }
-    if (it != files_.end() && held_open(r.value)) {
+    if (file != nullptr && held_open(r.value)) {
       return {-1, Fault::Code(kSharingViolation)};
     }
-    if (it == files_.end() && !dos_name_of(last_component(r.value))) {
+    if (file == nullptr && !dos_name_of(MemoryDisk::last_component(r.value))) {
       return {-1, Fault::Code(kPathNotFound)};
     }
-    if (write_protected_) {
+    if (disk_.write_protected()) {
       return {-1, Fault::Crit(Critical::kWriteProtected)};
     }
-    if (it == files_.end() && entries_free_ && *entries_free_ == 0) {
+    if (file == nullptr && disk_.entries_used_up()) {
       return {-1, Fault::Code(kDirectoryFull)};
     }
     pending = "?:" + std::to_string(h);
-    files_[pending] = FileData{};
+    disk_.file_at(pending) = FileData{};
   }
   handles_[h] = OpenFile{pending, 0, OpenMode::kWrite, device};
   replaces_[h] = r.value;
@@ -870,27 +788,27 @@ Fault MemoryHost::commit_replacement(Handle h) {
     handles_.erase(it);
     return {};
   }
-  Fault fault = file_place(target, false);
-  const auto old = files_.find(target);
+  Fault fault = disk_.file_place(target, false);
+  FileData* const old = disk_.find_file(target);
   if (fault.ok()) {
     if (auto f = faults_.injected(Call::kClose, target)) {
       fault = *f;
     }
   }
-  if (fault.ok() && old == files_.end()) {
-    fault = take_entry();
+  if (fault.ok() && old == nullptr) {
+    fault = disk_.take_entry();
   }
   if (!fault.ok()) {
     drop_replacement(h);
     handles_.erase(h);
     return fault;
   }
-  if (old != files_.end()) {
-    disk_free_ += old->second.bytes.size();
+  if (old != nullptr) {
+    disk_.free_bytes(old->bytes.size());
   }
   const std::string pending = it->second.path;
-  files_[target] = std::move(files_[pending]);
-  files_.erase(pending);
+  disk_.file_at(target) = std::move(disk_.file_at(pending));
+  disk_.erase_file(pending);
   replaces_.erase(r);
   handles_.erase(it);
   return {};

@@ -15,6 +15,7 @@
 
 #include "host/host.h"
 #include "host/memory/memory_console.h"
+#include "host/memory/memory_disk.h"
 #include "host/memory/memory_faults.h"
 #include "host/memory/memory_screen.h"
 
@@ -39,20 +40,22 @@ class MemoryHost final : public Host {
   [[nodiscard]] std::optional<std::string> host_file(
       const std::string& stored) const;
   [[nodiscard]] bool has_host_directory(const std::string& stored) const {
-    return dirs_.contains(stored);
+    return disk_.is_dir(stored);
   }
   // The bytes of a file, or nothing when it does not exist.
   [[nodiscard]] std::optional<std::string> file(
       const std::string& full_name) const;
   [[nodiscard]] bool has_directory(const std::string& full_name) const;
   // Names of all files, for checking that nothing else was made.
-  [[nodiscard]] std::vector<std::string> file_names() const;
+  [[nodiscard]] std::vector<std::string> file_names() const {
+    return disk_.file_names();
+  }
   // The names of the files and directories in a directory, sorted.
   [[nodiscard]] std::vector<std::string> names_in(
       const std::string& full_name) const;
   // The current directory of C: without drive and leading backslash.
   void set_current(std::string_view dir);
-  [[nodiscard]] const std::string& current() const { return cwd_; }
+  [[nodiscard]] const std::string& current() const { return disk_.current(); }
   void set_clock(DateTime t) { clock_ = t; }
   void set_environment(std::vector<std::string> env) { env_ = std::move(env); }
   void set_redirected(bool out, bool in) { console_.set_redirected(out, in); }
@@ -64,19 +67,19 @@ class MemoryHost final : public Host {
     console_.queue_late_key(std::move(key));
   }
   // Bytes free on the disk; a write beyond them is short. Default: plenty.
-  void set_disk_free(std::size_t bytes) { disk_free_ = bytes; }
+  void set_disk_free(std::size_t bytes) { disk_.set_bytes_free(bytes); }
   // Room for this many more entries (files and directories); a creation
   // beyond them is refused as directory full. Default: no limit.
-  void set_entries_free(std::size_t entries) { entries_free_ = entries; }
+  void set_entries_free(std::size_t entries) {
+    disk_.set_entries_free(entries);
+  }
   // A write-protected disk: every change of it is refused with that
   // critical error; reading goes on.
-  void set_write_protected(bool on) { write_protected_ = on; }
+  void set_write_protected(bool on) { disk_.set_write_protected(on); }
   // Gives an existing file the read-only attribute, or takes it away.
   void set_read_only(const std::string& full_name, bool on = true);
   // Makes an existing file another user's.
-  void set_others(const std::string& full_name) {
-    files_.at(full_name).others = true;
-  }
+  void set_others(const std::string& full_name) { disk_.set_others(full_name); }
   // Makes every call of a kind fail with a fault; with a path, only calls
   // on that full name (or directory name) fail.
   void fail(Call call, Fault fault, std::string_view path = {}) {
@@ -190,11 +193,6 @@ class MemoryHost final : public Host {
   [[nodiscard]] int ended_now() const { return ended_now_; }
 
  private:
-  struct FileData {
-    std::string bytes;
-    bool read_only = false;
-    bool others = false;
-  };
   struct OpenFile {
     std::string path;
     std::size_t pos = 0;
@@ -217,8 +215,6 @@ class MemoryHost final : public Host {
   // The entry of a directory that a DOS name component finds.
   [[nodiscard]] std::optional<std::string> entry_in(
       const std::string& dir, const std::string& part) const;
-  // The names of the files and directories directly in a directory.
-  [[nodiscard]] std::vector<std::string> children(const std::string& dir) const;
   // A DOS name as the entry it names: "C:\DIR\NAME".
   [[nodiscard]] Result<std::string> resolve(std::string_view name) const;
   // The name resolved for a call on it, or the fault of the name, or the
@@ -226,18 +222,9 @@ class MemoryHost final : public Host {
   [[nodiscard]] Result<std::string> resolve_for(
       Call call, std::string_view name,
       std::optional<OpenMode> mode = {}) const;
-  [[nodiscard]] static std::string parent_of(const std::string& full);
-  [[nodiscard]] bool is_dir(const std::string& full) const;
-  // Why a file (or, with device, the NUL device) cannot stand under this
-  // name: its directory is missing (3) or the name is a directory (5); ok
-  // otherwise.
-  [[nodiscard]] Fault file_place(const std::string& full,
-                                 bool device = false) const;
   // True when a handle is open on the file: it is not opened for writing
   // again, as that would change what is being read.
   [[nodiscard]] bool held_open(const std::string& full) const;
-  // One more directory entry is used: directory full (82) when none is left.
-  Fault take_entry();
   // Throws away the bytes of a replacement that was not given its name.
   void drop_replacement(Handle h);
   // The old text of a guarded rewrite put back, as the disk allows (its
@@ -246,20 +233,14 @@ class MemoryHost final : public Host {
   void put_back_rewrite();
 
   std::string tail_;
-  std::map<std::string, FileData> files_;
-  std::map<std::string, bool> dirs_;
+  MemoryDisk disk_;
   std::map<Handle, OpenFile> handles_;
   // Replacements: the full name each is to take when complete. Its bytes
   // wait under the handle's path, a name that no directory holds.
   std::map<Handle, std::string> replaces_;
   Handle next_handle_ = 5;
-  // The current directory of C: as the host holds it, without the drive.
-  std::string cwd_;
   DateTime clock_;
   std::vector<std::string> env_;
-  std::size_t disk_free_ = static_cast<std::size_t>(1) << 40U;
-  std::optional<std::size_t> entries_free_;
-  bool write_protected_ = false;
   FaultPlan faults_;
   MemoryConsole console_;
   std::vector<RunCall> runs_;
