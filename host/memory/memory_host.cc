@@ -9,41 +9,15 @@
 
 namespace host {
 
-namespace {
-
-// The components of a path between backslashes, empty ones left out.
-std::vector<std::string> split_path(std::string_view path) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < path.size()) {
-    const auto j = std::min(path.find('\\', i), path.size());
-    if (j > i) {
-      out.emplace_back(path.substr(i, j - i));
-    }
-    i = j + 1;
-  }
-  return out;
-}
-
-std::string joined(const std::vector<std::string>& parts, std::size_t count) {
-  std::string out;
-  for (std::size_t i = 0; i < count; ++i) {
-    out += (i > 0 ? "\\" : "") + parts[i];
-  }
-  return out;
-}
-
-}  // namespace
-
 MemoryHost::MemoryHost() = default;
 
 void MemoryHost::add_directory(const std::string& full_name) {
-  disk_.add_dir_and_parents(resolve(full_name).value);
+  disk_.add_dir_and_parents(names_.resolve(full_name).value);
 }
 
 void MemoryHost::add_file(const std::string& full_name, std::string bytes,
                           bool read_only) {
-  const std::string full = resolve(full_name).value;
+  const std::string full = names_.resolve(full_name).value;
   add_directory(MemoryDisk::parent_of(full));
   disk_.file_at(full) = FileData{std::move(bytes), read_only};
 }
@@ -68,7 +42,7 @@ std::optional<std::string> MemoryHost::host_file(
 
 std::optional<std::string> MemoryHost::file(
     const std::string& full_name) const {
-  const FileData* f = disk_.find_file(resolve(full_name).value);
+  const FileData* f = disk_.find_file(names_.resolve(full_name).value);
   if (f == nullptr) {
     return std::nullopt;
   }
@@ -76,18 +50,19 @@ std::optional<std::string> MemoryHost::file(
 }
 
 bool MemoryHost::has_directory(const std::string& full_name) const {
-  return disk_.is_dir(resolve(full_name).value);
+  return disk_.is_dir(names_.resolve(full_name).value);
 }
 
 std::vector<std::string> MemoryHost::names_in(
     const std::string& full_name) const {
-  std::vector<std::string> out = disk_.children(resolve(full_name).value);
+  std::vector<std::string> out =
+      disk_.children(names_.resolve(full_name).value);
   std::sort(out.begin(), out.end());
   return out;
 }
 
 void MemoryHost::set_read_only(const std::string& full_name, bool on) {
-  if (FileData* f = disk_.find_file(resolve(full_name).value)) {
+  if (FileData* f = disk_.find_file(names_.resolve(full_name).value)) {
     f->read_only = on;
   }
 }
@@ -95,91 +70,13 @@ void MemoryHost::set_read_only(const std::string& full_name, bool on) {
 void MemoryHost::set_current(std::string_view dir) {
   const std::string full = "C:\\" + std::string(dir);
   add_directory(full);
-  const std::string stored = resolve(full).value;
+  const std::string stored = names_.resolve(full).value;
   disk_.set_current(stored.size() > 3 ? stored.substr(3) : "");
-}
-
-Result<std::vector<std::string>> MemoryHost::dos_parts(
-    std::string_view name) const {
-  std::string s(name);
-  std::replace(s.begin(), s.end(), '/', '\\');
-  std::string_view rest = s;
-  if (s.size() >= 2 && s[1] == ':') {
-    if (s[0] != 'C' && s[0] != 'c') {
-      return {{}, Fault::Crit(Critical::kUnknownUnit)};
-    }
-    rest.remove_prefix(2);
-  }
-  if (rest.empty()) {
-    return {{}, Fault::Code(kPathNotFound)};
-  }
-  std::vector<std::string> parts;
-  if (rest.front() != '\\') {
-    for (const std::string& c : split_path(disk_.current())) {
-      parts.push_back(dos_component_of(c));
-    }
-  }
-  for (const std::string& part : split_path(rest)) {
-    if (part == "..") {
-      if (parts.empty()) {
-        return {{}, Fault::Code(kPathNotFound)};  // above the root
-      }
-      parts.pop_back();
-    } else if (part != ".") {
-      parts.push_back(part);
-    }
-  }
-  return {parts, {}};
-}
-
-std::string MemoryHost::stored_path(const std::vector<std::string>& parts,
-                                    std::size_t count) const {
-  // A path through the current directory, or through a directory above
-  // it, starts at that very directory, as the real host's lookup does.
-  const std::vector<std::string> cwd = split_path(disk_.current());
-  std::string dir = "C:\\";
-  std::size_t i = 0;
-  while (i < count && i < cwd.size() &&
-         upper_ascii(parts[i]) == dos_component_of(cwd[i])) {
-    dir += (i == 0 ? "" : "\\") + cwd[i];
-    ++i;
-  }
-  for (; i < count; ++i) {
-    const std::string& part = parts[i];
-    // The NUL device is never an entry; a name that finds none is held as
-    // a new entry would be named (its 8.3 form, or upper-cased as it is
-    // when the rules refuse it, so that no entry finds it).
-    std::optional<std::string> found;
-    if (i + 1 < count || !is_null_device(part)) {
-      found = entry_in(dir, part);
-    }
-    const std::string name = found.value_or(dos_component_of(part));
-    dir = dir == "C:\\" ? dir + name : dir + "\\" + name;
-  }
-  return dir;
-}
-
-std::optional<std::string> MemoryHost::entry_in(const std::string& dir,
-                                                const std::string& part) const {
-  const std::vector<std::string> names = disk_.children(dir);
-  const std::string very = without_padding(part);
-  if (std::find(names.begin(), names.end(), very) != names.end()) {
-    return very;  // the very name
-  }
-  return choose_entry(names, part);
-}
-
-Result<std::string> MemoryHost::resolve(std::string_view name) const {
-  const auto parts = dos_parts(name);
-  if (!parts.ok()) {
-    return {{}, parts.fault};
-  }
-  return {stored_path(parts.value, parts.value.size()), {}};
 }
 
 Result<std::string> MemoryHost::resolve_for(
     Call call, std::string_view name, std::optional<OpenMode> mode) const {
-  auto r = resolve(name);
+  auto r = names_.resolve(name);
   if (r.ok()) {
     if (auto f = faults_.injected(call, r.value, mode)) {
       r.fault = *f;
@@ -364,7 +261,7 @@ Result<std::unique_ptr<Turn>> MemoryHost::take_turn(
   }
   std::vector<std::string> locks;
   for (const std::string& name : beside) {
-    const auto r = resolve(name);
+    const auto r = names_.resolve(name);
     if (!r.ok() || !disk_.is_dir(MemoryDisk::parent_of(r.value))) {
       continue;
     }
@@ -460,7 +357,7 @@ bool MemoryHost::begin_rewrite(Handle copy, Handle target,
                                std::string_view mark) {
   const auto from = handles_.find(copy);
   const auto to = handles_.find(target);
-  const auto marked = resolve(mark);
+  const auto marked = names_.resolve(mark);
   if (from == handles_.end() || to == handles_.end() || !marked.ok()) {
     return false;
   }
@@ -536,19 +433,18 @@ Result<std::vector<std::string>> MemoryHost::find_files(
   if (!r.ok()) {
     return {{}, r.fault};
   }
-  const auto parts = dos_parts(pattern);
+  const auto parts = names_.dos_parts(pattern);
   if (parts.value.empty()) {
     return {};
   }
   const std::size_t count = parts.value.size() - 1;
-  const std::string dir = stored_path(parts.value, count);
+  const std::string dir = names_.stored_path(parts.value, count);
   if (!disk_.is_dir(dir)) {
     return {{}, Fault::Code(kPathNotFound)};
   }
   // Listed under the directory's name as given and each file's 8.3 name;
   // a file whose name has none is not seen.
-  const std::string prefix =
-      "C:\\" + joined(parts.value, count) + (count > 0 ? "\\" : "");
+  const std::string prefix = MemoryNames::dos_directory(parts.value, count);
   const std::string& wanted = parts.value.back();
   std::vector<std::string> out;
   for (const std::string& name : disk_.children(dir)) {
@@ -569,11 +465,7 @@ Result<std::string> MemoryHost::current_directory(char drive) {
   if (drive != 'C' && drive != 'c') {
     return {{}, Fault::Crit(Critical::kUnknownUnit)};
   }
-  std::vector<std::string> dos;
-  for (const std::string& c : split_path(disk_.current())) {
-    dos.push_back(dos_component_of(c));
-  }
-  return {joined(dos, dos.size()), {}};
+  return {names_.dos_current(), {}};
 }
 
 Fault MemoryHost::make_directory(std::string_view name) {
@@ -701,7 +593,7 @@ Fault MemoryHost::copy_source_fault(std::string_view path) {
 }
 
 Fault MemoryHost::make_ordinary(std::string_view path) {
-  const auto r = resolve(path);
+  const auto r = names_.resolve(path);
   if (!r.ok()) {
     return r.fault;
   }

@@ -17,6 +17,7 @@
 #include "host/memory/memory_console.h"
 #include "host/memory/memory_disk.h"
 #include "host/memory/memory_faults.h"
+#include "host/memory/memory_names.h"
 #include "host/memory/memory_screen.h"
 
 namespace host {
@@ -202,21 +203,6 @@ class MemoryHost final : public Host {
   };
   class HeldTurn;
 
-  // A DOS name as components from the root: drive, current directory, "."
-  // and ".." done (".." above the root is path not found), each component
-  // as given.
-  [[nodiscard]] Result<std::vector<std::string>> dos_parts(
-      std::string_view name) const;
-  // The entry the first count components name, as the host holds it
-  // ("C:\DIR\name"): each component is the entry it finds by the DOS name
-  // rules, or, when it finds none, the name a new entry would get.
-  [[nodiscard]] std::string stored_path(const std::vector<std::string>& parts,
-                                        std::size_t count) const;
-  // The entry of a directory that a DOS name component finds.
-  [[nodiscard]] std::optional<std::string> entry_in(
-      const std::string& dir, const std::string& part) const;
-  // A DOS name as the entry it names: "C:\DIR\NAME".
-  [[nodiscard]] Result<std::string> resolve(std::string_view name) const;
   // The name resolved for a call on it, or the fault of the name, or the
   // one injected for the call.
   [[nodiscard]] Result<std::string> resolve_for(
@@ -234,6 +220,7 @@ class MemoryHost final : public Host {
 
   std::string tail_;
   MemoryDisk disk_;
+  MemoryNames names_{disk_};
   std::map<Handle, OpenFile> handles_;
   // Replacements: the full name each is to take when complete. Its bytes
   // wait under the handle's path, a name that no directory holds.
