@@ -26,4 +26,14 @@ std::optional<Fault> FaultPlan::injected(Call call, const std::string& path,
   return std::nullopt;
 }
 
+Result<std::string> FaultPlan::for_call(Call call, Result<std::string> resolved,
+                                        std::optional<OpenMode> mode) const {
+  if (resolved.ok()) {
+    if (auto f = injected(call, resolved.value, mode)) {
+      resolved.fault = *f;
+    }
+  }
+  return resolved;
+}
+
 }  // namespace host

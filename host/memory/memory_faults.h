@@ -51,6 +51,11 @@ class FaultPlan {
   [[nodiscard]] std::optional<Fault> injected(
       Call call, const std::string& path,
       std::optional<OpenMode> mode = {}) const;
+  // A call on a name resolved: the fault of the name, else the fault
+  // planned for the call on the entry it names, else the entry.
+  [[nodiscard]] Result<std::string> for_call(
+      Call call, Result<std::string> resolved,
+      std::optional<OpenMode> mode = {}) const;
 
  private:
   struct Planned {

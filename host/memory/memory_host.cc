@@ -74,17 +74,6 @@ void MemoryHost::set_current(std::string_view dir) {
   disk_.set_current(stored.size() > 3 ? stored.substr(3) : "");
 }
 
-Result<std::string> MemoryHost::resolve_for(
-    Call call, std::string_view name, std::optional<OpenMode> mode) const {
-  auto r = names_.resolve(name);
-  if (r.ok()) {
-    if (auto f = faults_.injected(call, r.value, mode)) {
-      r.fault = *f;
-    }
-  }
-  return r;
-}
-
 bool MemoryHost::held_open(const std::string& full) const {
   return std::any_of(handles_.begin(), handles_.end(), [&](const auto& h) {
     return !h.second.device && h.second.path == full;
@@ -92,7 +81,7 @@ bool MemoryHost::held_open(const std::string& full) const {
 }
 
 Result<Handle> MemoryHost::open_file(std::string_view path, OpenMode mode) {
-  const auto r = resolve_for(Call::kOpen, path, mode);
+  const auto r = faults_.for_call(Call::kOpen, names_.resolve(path), mode);
   if (!r.ok()) {
     return {-1, r.fault};
   }
@@ -120,7 +109,7 @@ Result<Handle> MemoryHost::open_file(std::string_view path, OpenMode mode) {
 }
 
 Result<Handle> MemoryHost::create_file(std::string_view path) {
-  const auto r = resolve_for(Call::kCreate, path);
+  const auto r = faults_.for_call(Call::kCreate, names_.resolve(path));
   if (!r.ok()) {
     return {-1, r.fault};
   }
@@ -152,7 +141,7 @@ Result<Handle> MemoryHost::create_file(std::string_view path) {
 }
 
 Result<Handle> MemoryHost::open_or_create_file(std::string_view path) {
-  const auto r = resolve_for(Call::kCreate, path);
+  const auto r = faults_.for_call(Call::kCreate, names_.resolve(path));
   if (!r.ok()) {
     return {-1, r.fault};
   }
@@ -400,7 +389,7 @@ void MemoryHost::put_back_rewrite() {
 }
 
 Fault MemoryHost::delete_file(std::string_view path) {
-  const auto r = resolve_for(Call::kDelete, path);
+  const auto r = faults_.for_call(Call::kDelete, names_.resolve(path));
   if (!r.ok()) {
     return r.fault;
   }
@@ -429,7 +418,7 @@ Fault MemoryHost::delete_file(std::string_view path) {
 
 Result<std::vector<std::string>> MemoryHost::find_files(
     std::string_view pattern) {
-  const auto r = resolve_for(Call::kFind, pattern);
+  const auto r = faults_.for_call(Call::kFind, names_.resolve(pattern));
   if (!r.ok()) {
     return {{}, r.fault};
   }
@@ -469,7 +458,7 @@ Result<std::string> MemoryHost::current_directory(char drive) {
 }
 
 Fault MemoryHost::make_directory(std::string_view name) {
-  const auto r = resolve_for(Call::kMakeDirectory, name);
+  const auto r = faults_.for_call(Call::kMakeDirectory, names_.resolve(name));
   if (!r.ok()) {
     return r.fault;
   }
@@ -493,7 +482,7 @@ Fault MemoryHost::make_directory(std::string_view name) {
 }
 
 Fault MemoryHost::remove_directory(std::string_view name) {
-  const auto r = resolve_for(Call::kRemoveDirectory, name);
+  const auto r = faults_.for_call(Call::kRemoveDirectory, names_.resolve(name));
   if (!r.ok()) {
     return r.fault;
   }
@@ -519,7 +508,7 @@ Fault MemoryHost::remove_directory(std::string_view name) {
 }
 
 Fault MemoryHost::change_directory(std::string_view name) {
-  const auto r = resolve_for(Call::kChangeDirectory, name);
+  const auto r = faults_.for_call(Call::kChangeDirectory, names_.resolve(name));
   if (!r.ok()) {
     return r.fault;
   }
@@ -563,7 +552,7 @@ void MemoryHost::drop_replacement(Handle h) {
 }
 
 Result<Attributes> MemoryHost::attributes(std::string_view path) {
-  const auto r = resolve_for(Call::kFind, path);
+  const auto r = faults_.for_call(Call::kFind, names_.resolve(path));
   if (!r.ok()) {
     return {{}, r.fault};
   }
@@ -585,7 +574,8 @@ Result<Attributes> MemoryHost::attributes(std::string_view path) {
 }
 
 Fault MemoryHost::copy_source_fault(std::string_view path) {
-  const auto r = resolve_for(Call::kOpen, path, OpenMode::kRead);
+  const auto r =
+      faults_.for_call(Call::kOpen, names_.resolve(path), OpenMode::kRead);
   if (r.fault.code == kSharingViolation || r.fault.code == kLockViolation) {
     return r.fault;
   }
@@ -613,7 +603,7 @@ Fault MemoryHost::make_ordinary(std::string_view path) {
 }
 
 Result<Handle> MemoryHost::create_replacement(std::string_view path) {
-  const auto r = resolve_for(Call::kCreate, path);
+  const auto r = faults_.for_call(Call::kCreate, names_.resolve(path));
   if (!r.ok()) {
     return {-1, r.fault};
   }

@@ -203,11 +203,6 @@ class MemoryHost final : public Host {
   };
   class HeldTurn;
 
-  // The name resolved for a call on it, or the fault of the name, or the
-  // one injected for the call.
-  [[nodiscard]] Result<std::string> resolve_for(
-      Call call, std::string_view name,
-      std::optional<OpenMode> mode = {}) const;
   // True when a handle is open on the file: it is not opened for writing
   // again, as that would change what is being read.
   [[nodiscard]] bool held_open(const std::string& full) const;
