@@ -74,156 +74,6 @@ void MemoryHost::set_current(std::string_view dir) {
   disk_.set_current(stored.size() > 3 ? stored.substr(3) : "");
 }
 
-bool MemoryHost::held_open(const std::string& full) const {
-  return std::any_of(handles_.begin(), handles_.end(), [&](const auto& h) {
-    return !h.second.device && h.second.path == full;
-  });
-}
-
-Result<Handle> MemoryHost::open_file(std::string_view path, OpenMode mode) {
-  const auto r = faults_.for_call(Call::kOpen, names_.resolve(path), mode);
-  if (!r.ok()) {
-    return {-1, r.fault};
-  }
-  const bool device = is_null_device(MemoryDisk::last_component(r.value));
-  if (const Fault place = disk_.file_place(r.value, device); !place.ok()) {
-    return {-1, place};
-  }
-  if (!device) {
-    FileData* const file = disk_.find_file(r.value);
-    if (file == nullptr) {
-      return {-1, Fault::Code(kFileNotFound)};
-    }
-    if (mode != OpenMode::kRead) {
-      if (file->read_only || held_open(r.value)) {
-        return {-1, Fault::Code(kAccessDenied)};
-      }
-      if (disk_.write_protected()) {
-        return {-1, Fault::Crit(Critical::kWriteProtected)};
-      }
-    }
-  }
-  const Handle h = next_handle_++;
-  handles_[h] = OpenFile{r.value, 0, mode, device};
-  return {h, {}};
-}
-
-Result<Handle> MemoryHost::create_file(std::string_view path) {
-  const auto r = faults_.for_call(Call::kCreate, names_.resolve(path));
-  if (!r.ok()) {
-    return {-1, r.fault};
-  }
-  const bool device = is_null_device(MemoryDisk::last_component(r.value));
-  if (const Fault place = disk_.file_place(r.value, device); !place.ok()) {
-    return {-1, place};
-  }
-  if (!device) {
-    FileData* const file = disk_.find_file(r.value);
-    if (file != nullptr && (file->read_only || held_open(r.value))) {
-      return {-1, Fault::Code(kAccessDenied)};
-    }
-    if (file == nullptr && !dos_name_of(MemoryDisk::last_component(r.value))) {
-      return {-1, Fault::Code(kPathNotFound)};
-    }
-    if (disk_.write_protected()) {
-      return {-1, Fault::Crit(Critical::kWriteProtected)};
-    }
-    if (file != nullptr) {
-      disk_.free_bytes(file->bytes.size());
-    } else if (const Fault room = disk_.take_entry(); !room.ok()) {
-      return {-1, room};
-    }
-    disk_.file_at(r.value) = FileData{};
-  }
-  const Handle h = next_handle_++;
-  handles_[h] = OpenFile{r.value, 0, OpenMode::kReadWrite, device};
-  return {h, {}};
-}
-
-Result<Handle> MemoryHost::open_or_create_file(std::string_view path) {
-  const auto r = faults_.for_call(Call::kCreate, names_.resolve(path));
-  if (!r.ok()) {
-    return {-1, r.fault};
-  }
-  if (!is_null_device(MemoryDisk::last_component(r.value)) &&
-      disk_.has_file(r.value)) {
-    return open_file(path, OpenMode::kReadWrite);
-  }
-  return create_file(path);
-}
-
-Result<std::size_t> MemoryHost::read(Handle h, std::span<std::uint8_t> buf) {
-  const auto it = handles_.find(h);
-  if (it == handles_.end()) {
-    return {0, Fault::Code(kInvalidHandle)};
-  }
-  OpenFile& of = it->second;
-  if (auto f = faults_.injected(Call::kRead, of.path)) {
-    return {0, *f};
-  }
-  if (of.mode == OpenMode::kWrite) {
-    return {0, Fault::Code(kAccessDenied)};
-  }
-  if (of.device) {
-    return {0, {}};
-  }
-  const std::string& bytes = disk_.file_at(of.path).bytes;
-  if (of.pos >= bytes.size()) {
-    return {0, {}};
-  }
-  const std::size_t n = std::min(buf.size(), bytes.size() - of.pos);
-  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(of.pos), n,
-              buf.begin());
-  of.pos += n;
-  return {n, {}};
-}
-
-Result<std::size_t> MemoryHost::write(Handle h,
-                                      std::span<const std::uint8_t> buf) {
-  const auto it = handles_.find(h);
-  if (it == handles_.end()) {
-    return {0, Fault::Code(kInvalidHandle)};
-  }
-  OpenFile& of = it->second;
-  ++writes_;
-  if (auto f = faults_.injected(Call::kWrite, of.path)) {
-    return {0, *f};
-  }
-  if (of.device) {
-    return {buf.size(), {}};
-  }
-  if (of.mode == OpenMode::kRead) {
-    return {0, Fault::Code(kAccessDenied)};
-  }
-  std::string& bytes = disk_.file_at(of.path).bytes;
-  if (of.at_end) {
-    of.pos = bytes.size();
-  }
-  const std::size_t end = of.pos + buf.size();
-  const std::size_t growth = end > bytes.size() ? end - bytes.size() : 0;
-  std::size_t n = buf.size();
-  if (growth > disk_.bytes_free()) {
-    n -= growth - disk_.bytes_free();
-  }
-  if (of.pos + n > bytes.size()) {
-    disk_.use_bytes(of.pos + n - bytes.size());
-    bytes.resize(of.pos + n);
-  }
-  std::copy_n(buf.begin(), n,
-              bytes.begin() + static_cast<std::ptrdiff_t>(of.pos));
-  of.pos += n;
-  return {n, {}};
-}
-
-Fault MemoryHost::append_writes(Handle h) {
-  const auto it = handles_.find(h);
-  if (it == handles_.end()) {
-    return Fault::Code(kInvalidHandle);
-  }
-  it->second.at_end = true;
-  return {};
-}
-
 // A turn of the in-memory host: its lock folders stand while it lives.
 class MemoryHost::HeldTurn final : public Turn {
  public:
@@ -275,82 +125,15 @@ Result<std::unique_ptr<Turn>> MemoryHost::take_turn(
   return {std::make_unique<HeldTurn>(*this), {}};
 }
 
-Result<std::int64_t> MemoryHost::seek(Handle h, std::int64_t offset,
-                                      Whence whence) {
-  const auto it = handles_.find(h);
-  if (it == handles_.end()) {
-    return {0, Fault::Code(kInvalidHandle)};
-  }
-  OpenFile& of = it->second;
-  if (auto f = faults_.injected(Call::kSeek, of.path)) {
-    return {0, *f};
-  }
-  const auto size = static_cast<std::int64_t>(
-      of.device ? 0 : disk_.file_at(of.path).bytes.size());
-  std::int64_t base = 0;
-  if (whence == Whence::kCurrent) {
-    base = static_cast<std::int64_t>(of.pos);
-  } else if (whence == Whence::kEnd) {
-    base = size;
-  }
-  const std::int64_t target = base + offset;
-  if (target < 0) {
-    return {0, Fault::Code(kSeekError)};
-  }
-  of.pos = static_cast<std::size_t>(target);
-  return {target, {}};
-}
-
-Fault MemoryHost::truncate(Handle h) {
-  const auto it = handles_.find(h);
-  if (it == handles_.end()) {
-    return Fault::Code(kInvalidHandle);
-  }
-  OpenFile& of = it->second;
-  if (auto f = faults_.injected(Call::kTruncate, of.path)) {
-    return *f;
-  }
-  if (of.mode == OpenMode::kRead) {
-    return Fault::Code(kAccessDenied);
-  }
-  if (!of.device) {
-    std::string& bytes = disk_.file_at(of.path).bytes;
-    if (of.pos < bytes.size()) {
-      disk_.free_bytes(bytes.size() - of.pos);
-      bytes.resize(of.pos);
-    }
-  }
-  return {};
-}
-
-Fault MemoryHost::close(Handle h) {
-  const auto it = handles_.find(h);
-  if (it == handles_.end()) {
-    return Fault::Code(kInvalidHandle);
-  }
-  const std::string path = it->second.path;
-  drop_replacement(h);
-  handles_.erase(it);
-  if (auto f = faults_.injected(Call::kClose, path)) {
-    return *f;
-  }
-  return {};
-}
-
-bool MemoryHost::is_device(Handle h) {
-  const auto it = handles_.find(h);
-  return it != handles_.end() && it->second.device;
-}
-
 bool MemoryHost::begin_rewrite(Handle copy, Handle target,
                                std::string_view mark) {
-  const auto from = handles_.find(copy);
-  const auto to = handles_.find(target);
+  const OpenFile* const from = files_.find(copy);
+  const OpenFile* const to = files_.find(target);
   const auto marked = names_.resolve(mark);
-  if (from == handles_.end() || to == handles_.end() || !marked.ok()) {
+  if (from == nullptr || to == nullptr || !marked.ok()) {
     return false;
   }
-  rewrite_ = GuardedRewrite{from->second.path, to->second.path, marked.value};
+  rewrite_ = GuardedRewrite{from->path, to->path, marked.value};
   return true;
 }
 
@@ -386,6 +169,11 @@ void MemoryHost::put_back_rewrite() {
     disk_.erase_file(r.mark);
     disk_.give_back_entry();
   }
+}
+
+Fault MemoryHost::close(Handle h) {
+  drop_replacement(h);
+  return files_.close(h);
 }
 
 Fault MemoryHost::delete_file(std::string_view path) {
@@ -536,18 +324,18 @@ namespace host {
 
 void MemoryHost::drop_replacement(Handle h) {
   const auto r = replaces_.find(h);
-  const auto of = handles_.find(h);
-  if (r == replaces_.end() || of == handles_.end()) {
+  const OpenFile* const of = files_.find(h);
+  if (r == replaces_.end() || of == nullptr) {
     return;
   }
   replaces_.erase(r);
-  if (of->second.device) {
+  if (of->device) {
     return;
   }
-  FileData* const file = disk_.find_file(of->second.path);
+  FileData* const file = disk_.find_file(of->path);
   if (file != nullptr) {
     disk_.free_bytes(file->bytes.size());
-    disk_.erase_file(of->second.path);
+    disk_.erase_file(of->path);
   }
 }
 
@@ -611,14 +399,14 @@ Result<Handle> MemoryHost::create_replacement(std::string_view path) {
   if (const Fault place = disk_.file_place(r.value, device); !place.ok()) {
     return {-1, place};
   }
-  const Handle h = next_handle_++;
+  const Handle h = files_.reserve_handle();
   std::string pending = r.value;
   if (!device) {
     FileData* const file = disk_.find_file(r.value);
     if (file != nullptr && file->read_only) {
       return {-1, Fault::Code(kAccessDenied)};
     }
-    if (file != nullptr && held_open(r.value)) {
+    if (file != nullptr && files_.held_open(r.value)) {
       return {-1, Fault::Code(kSharingViolation)};
     }
     if (file == nullptr && !dos_name_of(MemoryDisk::last_component(r.value))) {
@@ -633,13 +421,13 @@ Result<Handle> MemoryHost::create_replacement(std::string_view path) {
     pending = "?:" + std::to_string(h);
     disk_.file_at(pending) = FileData{};
   }
-  handles_[h] = OpenFile{pending, 0, OpenMode::kWrite, device};
+  files_.enter(h, OpenFile{pending, 0, OpenMode::kWrite, device});
   replaces_[h] = r.value;
   return {h, {}};
 }
 
 Fault MemoryHost::copy_rest(Handle from, Handle to) {
-  if (!handles_.contains(from) || !handles_.contains(to)) {
+  if (files_.find(from) == nullptr || files_.find(to) == nullptr) {
     return Fault::Code(kInvalidHandle);
   }
   std::array<std::uint8_t, 4096> buf{};
@@ -659,15 +447,15 @@ Fault MemoryHost::copy_rest(Handle from, Handle to) {
 }
 
 Fault MemoryHost::commit_replacement(Handle h) {
-  const auto it = handles_.find(h);
+  const OpenFile* const it = files_.find(h);
   const auto r = replaces_.find(h);
-  if (it == handles_.end() || r == replaces_.end()) {
+  if (it == nullptr || r == replaces_.end()) {
     return Fault::Code(kInvalidHandle);
   }
   const std::string target = r->second;
-  if (it->second.device) {
+  if (it->device) {
     replaces_.erase(r);
-    handles_.erase(it);
+    files_.forget(h);
     return {};
   }
   Fault fault = disk_.file_place(target, false);
@@ -682,17 +470,17 @@ Fault MemoryHost::commit_replacement(Handle h) {
   }
   if (!fault.ok()) {
     drop_replacement(h);
-    handles_.erase(h);
+    files_.forget(h);
     return fault;
   }
   if (old != nullptr) {
     disk_.free_bytes(old->bytes.size());
   }
-  const std::string pending = it->second.path;
+  const std::string pending = it->path;
   disk_.file_at(target) = std::move(disk_.file_at(pending));
   disk_.erase_file(pending);
   replaces_.erase(r);
-  handles_.erase(it);
+  files_.forget(h);
   return {};
 }
 

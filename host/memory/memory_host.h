@@ -17,6 +17,7 @@
 #include "host/memory/memory_console.h"
 #include "host/memory/memory_disk.h"
 #include "host/memory/memory_faults.h"
+#include "host/memory/memory_files.h"
 #include "host/memory/memory_names.h"
 #include "host/memory/memory_screen.h"
 
@@ -106,11 +107,9 @@ class MemoryHost final : public Host {
   };
   [[nodiscard]] const std::vector<RunCall>& runs() const { return runs_; }
   [[nodiscard]] int finished() const { return finished_; }
-  [[nodiscard]] int open_handles() const {
-    return static_cast<int>(handles_.size());
-  }
+  [[nodiscard]] int open_handles() const { return files_.open_handles(); }
   // Number of write calls made, to see how output is buffered.
-  [[nodiscard]] int writes() const { return writes_; }
+  [[nodiscard]] int writes() const { return files_.writes(); }
   // Turns taken so far, and whether one is held now (and the lock folders
   // it made, as full names). A lock folder that stands already is another
   // run's turn: on this host, where one program runs, it is never given
@@ -125,18 +124,30 @@ class MemoryHost final : public Host {
 
   // ---- Host.
   std::string command_tail() override { return tail_; }
-  Result<Handle> open_file(std::string_view path, OpenMode mode) override;
-  Result<Handle> create_file(std::string_view path) override;
-  Result<Handle> open_or_create_file(std::string_view path) override;
-  Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) override;
+  Result<Handle> open_file(std::string_view path, OpenMode mode) override {
+    return files_.open_file(path, mode);
+  }
+  Result<Handle> create_file(std::string_view path) override {
+    return files_.create_file(path);
+  }
+  Result<Handle> open_or_create_file(std::string_view path) override {
+    return files_.open_or_create_file(path);
+  }
+  Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) override {
+    return files_.read(h, buf);
+  }
   Result<std::size_t> write(Handle h,
-                            std::span<const std::uint8_t> buf) override;
+                            std::span<const std::uint8_t> buf) override {
+    return files_.write(h, buf);
+  }
   Result<std::int64_t> seek(Handle h, std::int64_t offset,
-                            Whence whence) override;
-  Fault append_writes(Handle h) override;
-  Fault truncate(Handle h) override;
+                            Whence whence) override {
+    return files_.seek(h, offset, whence);
+  }
+  Fault append_writes(Handle h) override { return files_.append_writes(h); }
+  Fault truncate(Handle h) override { return files_.truncate(h); }
   Fault close(Handle h) override;
-  bool is_device(Handle h) override;
+  bool is_device(Handle h) override { return files_.is_device(h); }
   Fault delete_file(std::string_view path) override;
   Result<std::vector<std::string>> find_files(
       std::string_view pattern) override;
@@ -194,18 +205,8 @@ class MemoryHost final : public Host {
   [[nodiscard]] int ended_now() const { return ended_now_; }
 
  private:
-  struct OpenFile {
-    std::string path;
-    std::size_t pos = 0;
-    OpenMode mode = OpenMode::kRead;
-    bool device = false;
-    bool at_end = false;  // every write lands at the end of the file
-  };
   class HeldTurn;
 
-  // True when a handle is open on the file: it is not opened for writing
-  // again, as that would change what is being read.
-  [[nodiscard]] bool held_open(const std::string& full) const;
   // Throws away the bytes of a replacement that was not given its name.
   void drop_replacement(Handle h);
   // The old text of a guarded rewrite put back, as the disk allows (its
@@ -213,21 +214,19 @@ class MemoryHost final : public Host {
   // target), and the mark deleted when it is.
   void put_back_rewrite();
 
-  std::string tail_;
   MemoryDisk disk_;
   MemoryNames names_{disk_};
-  std::map<Handle, OpenFile> handles_;
+  FaultPlan faults_;
+  MemoryFiles files_{disk_, names_, faults_};
+  MemoryConsole console_;
+  std::string tail_;
   // Replacements: the full name each is to take when complete. Its bytes
   // wait under the handle's path, a name that no directory holds.
   std::map<Handle, std::string> replaces_;
-  Handle next_handle_ = 5;
   DateTime clock_;
   std::vector<std::string> env_;
-  FaultPlan faults_;
-  MemoryConsole console_;
   std::vector<RunCall> runs_;
   int finished_ = 0;
-  int writes_ = 0;
   int turns_taken_ = 0;
   int ended_now_ = 0;
   std::vector<std::string> turn_files_;
