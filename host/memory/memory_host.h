@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "host/memory/memory_console.h"
 #include "host/memory/memory_disk.h"
+#include "host/memory/memory_entries.h"
 #include "host/memory/memory_faults.h"
 #include "host/memory/memory_files.h"
 #include "host/memory/memory_names.h"
@@ -148,10 +149,16 @@ class MemoryHost final : public Host {
   Fault truncate(Handle h) override { return files_.truncate(h); }
   Fault close(Handle h) override;
   bool is_device(Handle h) override { return files_.is_device(h); }
-  Fault delete_file(std::string_view path) override;
+  Fault delete_file(std::string_view path) override {
+    return entries_.delete_file(path);
+  }
   Result<std::vector<std::string>> find_files(
-      std::string_view pattern) override;
-  Result<Attributes> attributes(std::string_view path) override;
+      std::string_view pattern) override {
+    return entries_.find_files(pattern);
+  }
+  Result<Attributes> attributes(std::string_view path) override {
+    return entries_.attributes(path);
+  }
   Result<Handle> create_replacement(std::string_view path) override;
   Fault copy_rest(Handle from, Handle to) override;
   Fault commit_replacement(Handle h) override;
@@ -159,10 +166,18 @@ class MemoryHost final : public Host {
                      std::string_view mark) override;
   void end_rewrite() override;
   char current_drive() override { return 'C'; }
-  Result<std::string> current_directory(char drive) override;
-  Fault make_directory(std::string_view name) override;
-  Fault remove_directory(std::string_view name) override;
-  Fault change_directory(std::string_view name) override;
+  Result<std::string> current_directory(char drive) override {
+    return entries_.current_directory(drive);
+  }
+  Fault make_directory(std::string_view name) override {
+    return entries_.make_directory(name);
+  }
+  Fault remove_directory(std::string_view name) override {
+    return entries_.remove_directory(name);
+  }
+  Fault change_directory(std::string_view name) override {
+    return entries_.change_directory(name);
+  }
   Result<std::unique_ptr<Turn>> take_turn(
       std::string_view lock_name, std::span<const std::string> beside) override;
   DateTime now() override { return clock_; }
@@ -175,7 +190,9 @@ class MemoryHost final : public Host {
   // Only a sharing or lock violation injected into opens for reading keeps
   // the interpreter from a file here.
   Fault copy_source_fault(std::string_view path) override;
-  Fault make_ordinary(std::string_view path) override;
+  Fault make_ordinary(std::string_view path) override {
+    return entries_.make_ordinary(path);
+  }
   Screen& screen() override { return console_.screen(); }
   bool stdout_is_console() override { return console_.stdout_is_console(); }
   void write_stdout(std::string_view bytes) override {
@@ -218,6 +235,7 @@ class MemoryHost final : public Host {
   MemoryNames names_{disk_};
   FaultPlan faults_;
   MemoryFiles files_{disk_, names_, faults_};
+  MemoryEntries entries_{disk_, names_, faults_};
   MemoryConsole console_;
   std::string tail_;
   // Replacements: the full name each is to take when complete. Its bytes
