@@ -21,6 +21,7 @@
 #include "host/memory/memory_files.h"
 #include "host/memory/memory_names.h"
 #include "host/memory/memory_screen.h"
+#include "host/memory/memory_turns.h"
 
 namespace host {
 
@@ -115,10 +116,10 @@ class MemoryHost final : public Host {
   // it made, as full names). A lock folder that stands already is another
   // run's turn: on this host, where one program runs, it is never given
   // back, so the take is refused at once as when a wait has run out.
-  [[nodiscard]] int turns_taken() const { return turns_taken_; }
-  [[nodiscard]] bool turn_held() const { return !turn_files_.empty(); }
+  [[nodiscard]] int turns_taken() const { return turns_.turns_taken(); }
+  [[nodiscard]] bool turn_held() const { return turns_.turn_held(); }
   [[nodiscard]] const std::vector<std::string>& turn_files() const {
-    return turn_files_;
+    return turns_.turn_files();
   }
   // True while a rewrite is guarded (between `begin_rewrite` and its end).
   [[nodiscard]] bool rewrite_guarded() const { return rewrite_.has_value(); }
@@ -179,7 +180,10 @@ class MemoryHost final : public Host {
     return entries_.change_directory(name);
   }
   Result<std::unique_ptr<Turn>> take_turn(
-      std::string_view lock_name, std::span<const std::string> beside) override;
+      std::string_view lock_name,
+      std::span<const std::string> beside) override {
+    return turns_.take_turn(lock_name, beside);
+  }
   DateTime now() override { return clock_; }
   std::vector<std::string> environment() override { return env_; }
   Fault run_program(std::string_view path, std::string_view tail) override;
@@ -222,8 +226,6 @@ class MemoryHost final : public Host {
   [[nodiscard]] int ended_now() const { return ended_now_; }
 
  private:
-  class HeldTurn;
-
   // Throws away the bytes of a replacement that was not given its name.
   void drop_replacement(Handle h);
   // The old text of a guarded rewrite put back, as the disk allows (its
@@ -236,6 +238,7 @@ class MemoryHost final : public Host {
   FaultPlan faults_;
   MemoryFiles files_{disk_, names_, faults_};
   MemoryEntries entries_{disk_, names_, faults_};
+  MemoryTurns turns_{disk_, names_};
   MemoryConsole console_;
   std::string tail_;
   // Replacements: the full name each is to take when complete. Its bytes
@@ -245,9 +248,7 @@ class MemoryHost final : public Host {
   std::vector<std::string> env_;
   std::vector<RunCall> runs_;
   int finished_ = 0;
-  int turns_taken_ = 0;
   int ended_now_ = 0;
-  std::vector<std::string> turn_files_;
   struct GuardedRewrite {
     std::string copy;
     std::string target;
