@@ -20,6 +20,7 @@
 #include "host/memory/memory_faults.h"
 #include "host/memory/memory_files.h"
 #include "host/memory/memory_names.h"
+#include "host/memory/memory_rewrite_guard.h"
 #include "host/memory/memory_screen.h"
 #include "host/memory/memory_turns.h"
 
@@ -122,7 +123,7 @@ class MemoryHost final : public Host {
     return turns_.turn_files();
   }
   // True while a rewrite is guarded (between `begin_rewrite` and its end).
-  [[nodiscard]] bool rewrite_guarded() const { return rewrite_.has_value(); }
+  [[nodiscard]] bool rewrite_guarded() const { return rewrite_.guarded(); }
 
   // ---- Host.
   std::string command_tail() override { return tail_; }
@@ -164,8 +165,10 @@ class MemoryHost final : public Host {
   Fault copy_rest(Handle from, Handle to) override;
   Fault commit_replacement(Handle h) override;
   bool begin_rewrite(Handle copy, Handle target,
-                     std::string_view mark) override;
-  void end_rewrite() override;
+                     std::string_view mark) override {
+    return rewrite_.begin(copy, target, mark);
+  }
+  void end_rewrite() override { rewrite_.end(); }
   char current_drive() override { return 'C'; }
   Result<std::string> current_directory(char drive) override {
     return entries_.current_directory(drive);
@@ -211,14 +214,14 @@ class MemoryHost final : public Host {
   void discard_keys() override { console_.discard_keys(); }
   void pause_briefly() override {}
   void finish() override {
-    put_back_rewrite();
+    rewrite_.put_back();
     ++finished_;
   }
   // Thrown by `end_now`, which cannot end a test: the program's frame
   // takes it as the end.
   struct EndedNow {};
   [[noreturn]] void end_now(std::string_view last_words) override {
-    put_back_rewrite();
+    rewrite_.put_back();
     ++ended_now_;
     write_stdout(last_words);
     throw EndedNow{};
@@ -228,10 +231,6 @@ class MemoryHost final : public Host {
  private:
   // Throws away the bytes of a replacement that was not given its name.
   void drop_replacement(Handle h);
-  // The old text of a guarded rewrite put back, as the disk allows (its
-  // free room, a write-protected disk, faults injected into writes of the
-  // target), and the mark deleted when it is.
-  void put_back_rewrite();
 
   MemoryDisk disk_;
   MemoryNames names_{disk_};
@@ -239,6 +238,7 @@ class MemoryHost final : public Host {
   MemoryFiles files_{disk_, names_, faults_};
   MemoryEntries entries_{disk_, names_, faults_};
   MemoryTurns turns_{disk_, names_};
+  MemoryRewriteGuard rewrite_{disk_, names_, files_, entries_, faults_};
   MemoryConsole console_;
   std::string tail_;
   // Replacements: the full name each is to take when complete. Its bytes
@@ -249,12 +249,6 @@ class MemoryHost final : public Host {
   std::vector<RunCall> runs_;
   int finished_ = 0;
   int ended_now_ = 0;
-  struct GuardedRewrite {
-    std::string copy;
-    std::string target;
-    std::string mark;
-  };
-  std::optional<GuardedRewrite> rewrite_;
 };
 
 }  // namespace host
