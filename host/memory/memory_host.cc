@@ -1,5 +1,6 @@
-// The in-memory host: a DOS file system held in maps, a screen of cells,
-// queued keys and injected faults, for the unit tests of the common services.
+// The in-memory host: the test's view of the disk by DOS names, and the few
+// calls that stand apart from its parts (closing a handle, starting a
+// program, the files replaced whole for the interpreter's copy).
 #include "host/memory/memory_host.h"
 
 #include <algorithm>
@@ -74,6 +75,7 @@ void MemoryHost::set_current(std::string_view dir) {
   disk_.set_current(stored.size() > 3 ? stored.substr(3) : "");
 }
 
+// A replacement closed before its commit is thrown away.
 Fault MemoryHost::close(Handle h) {
   drop_replacement(h);
   return files_.close(h);

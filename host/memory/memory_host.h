@@ -1,9 +1,8 @@
-// The in-memory host for tests: a DOS file system in memory, a screen of
-// cells to inspect, a key queue, captured standard output, a settable clock
-// and command tail, and faults that can be injected into any call (drive not
-// ready, write-protected, disk full, sharing violation, directory full...).
-#ifndef HOST_MEMORY_HOST_H_
-#define HOST_MEMORY_HOST_H_
+// The in-memory host: the DOS machine that the unit tests, fuzzers and
+// benchmarks run the programs on, whole in memory, with every answer of the
+// operating system in the test's hands. No program links it.
+#ifndef HOST_MEMORY_MEMORY_HOST_H_
+#define HOST_MEMORY_MEMORY_HOST_H_
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +25,17 @@
 
 namespace host {
 
+// One drive C: in memory (MemoryDisk, its names found as DOS finds them by
+// MemoryNames), the files a program opens on it (MemoryFiles), the calls on
+// its directory entries (MemoryEntries), lock folders for turns
+// (MemoryTurns), the guarded rewrite (MemoryRewriteGuard), the screen, keys
+// and standard streams (MemoryConsole), and the faults a test plans for any
+// of the calls (FaultPlan). The host itself holds what a test sets for a run
+// (command tail, clock, environment, what a started program does) and
+// counts what the run did; its Host calls hand on to the part that models
+// them. A test sets the world up before the run and reads it afterwards
+// through the calls below, by DOS full names ("C:\WORK\A.TXT") or by the
+// names the host holds entries under.
 class MemoryHost final : public Host {
  public:
   MemoryHost();
@@ -114,9 +124,7 @@ class MemoryHost final : public Host {
   // Number of write calls made, to see how output is buffered.
   [[nodiscard]] int writes() const { return files_.writes(); }
   // Turns taken so far, and whether one is held now (and the lock folders
-  // it made, as full names). A lock folder that stands already is another
-  // run's turn: on this host, where one program runs, it is never given
-  // back, so the take is refused at once as when a wait has run out.
+  // it made, as full names).
   [[nodiscard]] int turns_taken() const { return turns_.turns_taken(); }
   [[nodiscard]] bool turn_held() const { return turns_.turn_held(); }
   [[nodiscard]] const std::vector<std::string>& turn_files() const {
@@ -253,4 +261,4 @@ class MemoryHost final : public Host {
 
 }  // namespace host
 
-#endif  // HOST_MEMORY_HOST_H_
+#endif  // HOST_MEMORY_MEMORY_HOST_H_
