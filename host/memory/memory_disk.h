@@ -31,7 +31,8 @@ struct FileData {
 // The room models a small or full disk: bytes free (a write beyond them is
 // short), directory entries free (a creation beyond them is directory full,
 // code 82), and write protection (every change refused with that critical
-// error, reading going on). By default there is plenty of both.
+// error, reading going on). By default the disk is writable and its room
+// has no end that a test would reach.
 class MemoryDisk {
  public:
   MemoryDisk();

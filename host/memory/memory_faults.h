@@ -16,20 +16,20 @@ namespace host {
 
 // The calls into which a fault can be injected.
 enum class Call : std::uint8_t {
-  kOpen,
-  kCreate,
+  kOpen,    // also what keeps the interpreter from copying a file
+  kCreate,  // creating, and opening or creating
   kRead,
-  kWrite,
+  kWrite,  // also the old text put back over a guarded rewrite
   kSeek,
   kTruncate,
-  kClose,
+  kClose,  // the handle is closed all the same
   kDelete,
-  kFind,
+  kFind,  // finding files, and the attributes of an entry
   kCurrentDir,
   kMakeDirectory,
   kRemoveDirectory,
   kChangeDirectory,
-  kRun,
+  kRun,  // starting a program
 };
 
 // A list of planned faults, each for one kind of call, on one name or on

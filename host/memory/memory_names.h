@@ -20,7 +20,8 @@ namespace host {
 // "." stays and ".." goes up ("/" serves as "\"). Then each component finds
 // the entry of its directory whose very name it is (blanks at the end of
 // base and extension not counted), else the entry whose name the DOS name
-// rules make the same 8.3 name (see dos_names.h). A component that finds
+// rules make the same 8.3 name: upper-cased, a base of up to eight bytes
+// and an extension of up to three (see dos_names.h). A component that finds
 // nothing gives the name a new entry would get: its 8.3 form, or, when the
 // rules refuse it, the component upper-cased, which no entry is found by.
 // NUL as the last component is the device, never an entry.
