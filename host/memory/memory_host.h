@@ -68,7 +68,8 @@ class MemoryHost final : public Host {
   // The names of the files and directories in a directory, sorted.
   [[nodiscard]] std::vector<std::string> names_in(
       const std::string& full_name) const;
-  // The current directory of C: without drive and leading backslash.
+  // The current directory of C: without drive and leading backslash (made
+  // when missing).
   void set_current(std::string_view dir);
   [[nodiscard]] const std::string& current() const { return disk_.current(); }
   void set_clock(DateTime t) { clock_ = t; }
