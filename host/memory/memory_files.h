@@ -60,7 +60,7 @@ class MemoryFiles {
   // A handle number taken, for a file entered under it later.
   Handle reserve_handle() { return next_handle_++; }
   void enter(Handle h, OpenFile file) { handles_[h] = std::move(file); }
-  // The handle closed without a word to the disk.
+  // Drops a handle: no fault is asked for, nothing on the disk changes.
   void forget(Handle h) { handles_.erase(h); }
 
   [[nodiscard]] int open_handles() const {
