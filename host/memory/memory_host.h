@@ -1,13 +1,10 @@
-// The in-memory host for tests: a DOS file system in memory, a screen of
-// cells to inspect, a key queue, captured standard output, a settable clock
-// and command tail, and faults that can be injected into any call (drive not
-// ready, write-protected, disk full, sharing violation, directory full...).
-#ifndef HOST_MEMORY_HOST_H_
-#define HOST_MEMORY_HOST_H_
+// The in-memory host: the DOS machine that the unit tests, fuzzers and
+// benchmarks run the programs on, whole in memory, with every answer of the
+// operating system in the test's hands. No program links it.
+#ifndef HOST_MEMORY_MEMORY_HOST_H_
+#define HOST_MEMORY_MEMORY_HOST_H_
 
-#include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -16,71 +13,29 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/memory/memory_console.h"
+#include "host/memory/memory_disk.h"
+#include "host/memory/memory_entries.h"
+#include "host/memory/memory_faults.h"
+#include "host/memory/memory_files.h"
+#include "host/memory/memory_names.h"
+#include "host/memory/memory_rewrite_guard.h"
+#include "host/memory/memory_screen.h"
+#include "host/memory/memory_turns.h"
 
 namespace host {
 
-// An 80 by 25 screen held in memory, cell by cell.
-class MemoryScreen final : public Screen {
- public:
-  struct Cell {
-    std::uint8_t code = ' ';
-    std::uint8_t attribute = 7;
-  };
-
-  MemoryScreen();
-
-  [[nodiscard]] int columns() const override { return 80; }
-  [[nodiscard]] int rows() const override { return 25; }
-  Position cursor() override {
-    ++cursor_asks_;
-    return start_;
-  }
-  void put(int row, int column, std::uint8_t code,
-           std::uint8_t attribute) override;
-  void scroll_up(int top, int bottom, std::uint8_t attribute) override;
-  void clear(int top, int bottom, std::uint8_t attribute) override;
-  void move_cursor(int row, int column) override { shown_ = {row, column}; }
-  void bell() override { ++bells_; }
-  void flush() override {}
-
-  // Test side.
-  void set_start(Position p) { start_ = p; }
-  [[nodiscard]] Cell cell(int row, int column) const;
-  // The 80 character codes of a row.
-  [[nodiscard]] std::string row_text(int row) const;
-  // A row without its trailing blanks.
-  [[nodiscard]] std::string row_trimmed(int row) const;
-  [[nodiscard]] Position shown_cursor() const { return shown_; }
-  [[nodiscard]] int bells() const { return bells_; }
-  // How often the program asked where the cursor is.
-  [[nodiscard]] int cursor_asks() const { return cursor_asks_; }
-
- private:
-  std::array<std::array<Cell, 80>, 25> cells_{};
-  Position start_{1, 1};
-  Position shown_{1, 1};
-  int bells_ = 0;
-  int cursor_asks_ = 0;
-};
-
-// The calls into which a fault can be injected.
-enum class Call : std::uint8_t {
-  kOpen,
-  kCreate,
-  kRead,
-  kWrite,
-  kSeek,
-  kTruncate,
-  kClose,
-  kDelete,
-  kFind,
-  kCurrentDir,
-  kMakeDirectory,
-  kRemoveDirectory,
-  kChangeDirectory,
-  kRun,
-};
-
+// One drive C: in memory (MemoryDisk, its names found as DOS finds them by
+// MemoryNames), the files a program opens on it (MemoryFiles), the calls on
+// its directory entries (MemoryEntries), lock folders for turns
+// (MemoryTurns), the guarded rewrite (MemoryRewriteGuard), the screen, keys
+// and standard streams (MemoryConsole), and the faults a test plans for any
+// of the calls (FaultPlan). The host itself holds what a test sets for a run
+// (command tail, clock, environment, what a started program does) and
+// counts what the run did; its Host calls hand on to the part that models
+// them. A test sets the world up before the run and reads it afterwards
+// through the calls below, by DOS full names ("C:\WORK\A.TXT") or by the
+// names the host holds entries under.
 class MemoryHost final : public Host {
  public:
   MemoryHost();
@@ -100,53 +55,56 @@ class MemoryHost final : public Host {
   [[nodiscard]] std::optional<std::string> host_file(
       const std::string& stored) const;
   [[nodiscard]] bool has_host_directory(const std::string& stored) const {
-    return dirs_.contains(stored);
+    return disk_.is_dir(stored);
   }
   // The bytes of a file, or nothing when it does not exist.
   [[nodiscard]] std::optional<std::string> file(
       const std::string& full_name) const;
   [[nodiscard]] bool has_directory(const std::string& full_name) const;
   // Names of all files, for checking that nothing else was made.
-  [[nodiscard]] std::vector<std::string> file_names() const;
+  [[nodiscard]] std::vector<std::string> file_names() const {
+    return disk_.file_names();
+  }
   // The names of the files and directories in a directory, sorted.
   [[nodiscard]] std::vector<std::string> names_in(
       const std::string& full_name) const;
-  // The current directory of C: without drive and leading backslash.
+  // The current directory of C: without drive and leading backslash (made
+  // when missing).
   void set_current(std::string_view dir);
-  [[nodiscard]] const std::string& current() const { return cwd_; }
+  [[nodiscard]] const std::string& current() const { return disk_.current(); }
   void set_clock(DateTime t) { clock_ = t; }
   void set_environment(std::vector<std::string> env) { env_ = std::move(env); }
-  void set_redirected(bool out, bool in) {
-    stdout_console_ = !out;
-    stdin_console_ = !in;
-  }
-  void set_stdin(std::string bytes) {
-    stdin_ = std::move(bytes);
-    stdin_pos_ = 0;
-  }
-  void queue_key(std::string key) { keys_.push_back(std::move(key)); }
+  void set_redirected(bool out, bool in) { console_.set_redirected(out, in); }
+  void set_stdin(std::string bytes) { console_.set_stdin(std::move(bytes)); }
+  void queue_key(std::string key) { console_.queue_key(std::move(key)); }
   // A key pressed only after the program threw away the keys typed ahead:
   // it becomes readable at the next `discard_keys`.
-  void queue_late_key(std::string key) { late_keys_.push_back(std::move(key)); }
+  void queue_late_key(std::string key) {
+    console_.queue_late_key(std::move(key));
+  }
   // Bytes free on the disk; a write beyond them is short. Default: plenty.
-  void set_disk_free(std::size_t bytes) { disk_free_ = bytes; }
+  void set_disk_free(std::size_t bytes) { disk_.set_bytes_free(bytes); }
   // Room for this many more entries (files and directories); a creation
   // beyond them is refused as directory full. Default: no limit.
-  void set_entries_free(std::size_t entries) { entries_free_ = entries; }
+  void set_entries_free(std::size_t entries) {
+    disk_.set_entries_free(entries);
+  }
   // A write-protected disk: every change of it is refused with that
   // critical error; reading goes on.
-  void set_write_protected(bool on) { write_protected_ = on; }
+  void set_write_protected(bool on) { disk_.set_write_protected(on); }
   // Gives an existing file the read-only attribute, or takes it away.
   void set_read_only(const std::string& full_name, bool on = true);
   // Makes an existing file another user's.
-  void set_others(const std::string& full_name) {
-    files_.at(full_name).others = true;
-  }
+  void set_others(const std::string& full_name) { disk_.set_others(full_name); }
   // Makes every call of a kind fail with a fault; with a path, only calls
   // on that full name (or directory name) fail.
-  void fail(Call call, Fault fault, std::string_view path = {});
+  void fail(Call call, Fault fault, std::string_view path = {}) {
+    faults_.fail(call, fault, path);
+  }
   // As `fail` for opens, but only for opens in one mode.
-  void fail_open(OpenMode mode, Fault fault, std::string_view path = {});
+  void fail_open(OpenMode mode, Fault fault, std::string_view path = {}) {
+    faults_.fail_open(mode, fault, path);
+  }
   void clear_faults() { faults_.clear(); }
   // What a started program does; by default it is not found (code 2).
   std::function<Fault(std::string_view path, std::string_view tail)> on_run;
@@ -155,62 +113,89 @@ class MemoryHost final : public Host {
       on_command_line_name;
 
   // ---- Test side: what happened.
-  [[nodiscard]] const std::string& output() const { return stdout_; }
-  [[nodiscard]] MemoryScreen& memory_screen() { return screen_; }
+  [[nodiscard]] const std::string& output() const { return console_.output(); }
+  [[nodiscard]] MemoryScreen& memory_screen() { return console_.screen(); }
   struct RunCall {
     std::string path;
     std::string tail;
   };
   [[nodiscard]] const std::vector<RunCall>& runs() const { return runs_; }
   [[nodiscard]] int finished() const { return finished_; }
-  [[nodiscard]] int open_handles() const {
-    return static_cast<int>(handles_.size());
-  }
+  [[nodiscard]] int open_handles() const { return files_.open_handles(); }
   // Number of write calls made, to see how output is buffered.
-  [[nodiscard]] int writes() const { return writes_; }
+  [[nodiscard]] int writes() const { return files_.writes(); }
   // Turns taken so far, and whether one is held now (and the lock folders
-  // it made, as full names). A lock folder that stands already is another
-  // run's turn: on this host, where one program runs, it is never given
-  // back, so the take is refused at once as when a wait has run out.
-  [[nodiscard]] int turns_taken() const { return turns_taken_; }
-  [[nodiscard]] bool turn_held() const { return !turn_files_.empty(); }
+  // it made, as full names).
+  [[nodiscard]] int turns_taken() const { return turns_.turns_taken(); }
+  [[nodiscard]] bool turn_held() const { return turns_.turn_held(); }
   [[nodiscard]] const std::vector<std::string>& turn_files() const {
-    return turn_files_;
+    return turns_.turn_files();
   }
   // True while a rewrite is guarded (between `begin_rewrite` and its end).
-  [[nodiscard]] bool rewrite_guarded() const { return rewrite_.has_value(); }
+  [[nodiscard]] bool rewrite_guarded() const { return rewrite_.guarded(); }
 
   // ---- Host.
   std::string command_tail() override { return tail_; }
-  Result<Handle> open_file(std::string_view path, OpenMode mode) override;
-  Result<Handle> create_file(std::string_view path) override;
-  Result<Handle> open_or_create_file(std::string_view path) override;
-  Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) override;
+  Result<Handle> open_file(std::string_view path, OpenMode mode) override {
+    return files_.open_file(path, mode);
+  }
+  Result<Handle> create_file(std::string_view path) override {
+    return files_.create_file(path);
+  }
+  Result<Handle> open_or_create_file(std::string_view path) override {
+    return files_.open_or_create_file(path);
+  }
+  Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) override {
+    return files_.read(h, buf);
+  }
   Result<std::size_t> write(Handle h,
-                            std::span<const std::uint8_t> buf) override;
+                            std::span<const std::uint8_t> buf) override {
+    return files_.write(h, buf);
+  }
   Result<std::int64_t> seek(Handle h, std::int64_t offset,
-                            Whence whence) override;
-  Fault append_writes(Handle h) override;
-  Fault truncate(Handle h) override;
+                            Whence whence) override {
+    return files_.seek(h, offset, whence);
+  }
+  Fault append_writes(Handle h) override { return files_.append_writes(h); }
+  Fault truncate(Handle h) override { return files_.truncate(h); }
   Fault close(Handle h) override;
-  bool is_device(Handle h) override;
-  Fault delete_file(std::string_view path) override;
+  bool is_device(Handle h) override { return files_.is_device(h); }
+  Fault delete_file(std::string_view path) override {
+    return entries_.delete_file(path);
+  }
   Result<std::vector<std::string>> find_files(
-      std::string_view pattern) override;
-  Result<Attributes> attributes(std::string_view path) override;
+      std::string_view pattern) override {
+    return entries_.find_files(pattern);
+  }
+  Result<Attributes> attributes(std::string_view path) override {
+    return entries_.attributes(path);
+  }
   Result<Handle> create_replacement(std::string_view path) override;
   Fault copy_rest(Handle from, Handle to) override;
   Fault commit_replacement(Handle h) override;
   bool begin_rewrite(Handle copy, Handle target,
-                     std::string_view mark) override;
-  void end_rewrite() override;
+                     std::string_view mark) override {
+    return rewrite_.begin(copy, target, mark);
+  }
+  void end_rewrite() override { rewrite_.end(); }
   char current_drive() override { return 'C'; }
-  Result<std::string> current_directory(char drive) override;
-  Fault make_directory(std::string_view name) override;
-  Fault remove_directory(std::string_view name) override;
-  Fault change_directory(std::string_view name) override;
+  Result<std::string> current_directory(char drive) override {
+    return entries_.current_directory(drive);
+  }
+  Fault make_directory(std::string_view name) override {
+    return entries_.make_directory(name);
+  }
+  Fault remove_directory(std::string_view name) override {
+    return entries_.remove_directory(name);
+  }
+  Fault change_directory(std::string_view name) override {
+    return entries_.change_directory(name);
+  }
   Result<std::unique_ptr<Turn>> take_turn(
-      std::string_view lock_name, std::span<const std::string> beside) override;
+      std::string_view lock_name,
+      std::span<const std::string> beside) override {
+    return turns_.take_turn(lock_name, beside);
+  }
   DateTime now() override { return clock_; }
   std::vector<std::string> environment() override { return env_; }
   Fault run_program(std::string_view path, std::string_view tail) override;
@@ -221,28 +206,31 @@ class MemoryHost final : public Host {
   // Only a sharing or lock violation injected into opens for reading keeps
   // the interpreter from a file here.
   Fault copy_source_fault(std::string_view path) override;
-  Fault make_ordinary(std::string_view path) override;
-  Screen& screen() override { return screen_; }
-  bool stdout_is_console() override { return stdout_console_; }
-  void write_stdout(std::string_view bytes) override { stdout_.append(bytes); }
-  bool flush_stdout() override { return true; }
-  bool stdin_is_console() override { return stdin_console_; }
-  std::optional<std::string> poll_key() override;
-  std::optional<std::uint8_t> read_stdin_byte() override;
-  void discard_keys() override {
-    keys_ = std::move(late_keys_);
-    late_keys_.clear();
+  Fault make_ordinary(std::string_view path) override {
+    return entries_.make_ordinary(path);
   }
+  Screen& screen() override { return console_.screen(); }
+  bool stdout_is_console() override { return console_.stdout_is_console(); }
+  void write_stdout(std::string_view bytes) override {
+    console_.write_stdout(bytes);
+  }
+  bool flush_stdout() override { return true; }
+  bool stdin_is_console() override { return console_.stdin_is_console(); }
+  std::optional<std::string> poll_key() override { return console_.poll_key(); }
+  std::optional<std::uint8_t> read_stdin_byte() override {
+    return console_.read_stdin_byte();
+  }
+  void discard_keys() override { console_.discard_keys(); }
   void pause_briefly() override {}
   void finish() override {
-    put_back_rewrite();
+    rewrite_.put_back();
     ++finished_;
   }
   // Thrown by `end_now`, which cannot end a test: the program's frame
   // takes it as the end.
   struct EndedNow {};
   [[noreturn]] void end_now(std::string_view last_words) override {
-    put_back_rewrite();
+    rewrite_.put_back();
     ++ended_now_;
     write_stdout(last_words);
     throw EndedNow{};
@@ -250,108 +238,28 @@ class MemoryHost final : public Host {
   [[nodiscard]] int ended_now() const { return ended_now_; }
 
  private:
-  struct FileData {
-    std::string bytes;
-    bool read_only = false;
-    bool others = false;
-  };
-  struct OpenFile {
-    std::string path;
-    std::size_t pos = 0;
-    OpenMode mode = OpenMode::kRead;
-    bool device = false;
-    bool at_end = false;  // every write lands at the end of the file
-  };
-  class HeldTurn;
-
-  [[nodiscard]] std::optional<Fault> injected(
-      Call call, const std::string& path,
-      std::optional<OpenMode> mode = {}) const;
-  // A DOS name as components from the root: drive, current directory, "."
-  // and ".." done (".." above the root is path not found), each component
-  // as given.
-  [[nodiscard]] Result<std::vector<std::string>> dos_parts(
-      std::string_view name) const;
-  // The entry the first count components name, as the host holds it
-  // ("C:\DIR\name"): each component is the entry it finds by the DOS name
-  // rules, or, when it finds none, the name a new entry would get.
-  [[nodiscard]] std::string stored_path(const std::vector<std::string>& parts,
-                                        std::size_t count) const;
-  // The entry of a directory that a DOS name component finds.
-  [[nodiscard]] std::optional<std::string> entry_in(
-      const std::string& dir, const std::string& part) const;
-  // The names of the files and directories directly in a directory.
-  [[nodiscard]] std::vector<std::string> children(const std::string& dir) const;
-  // A DOS name as the entry it names: "C:\DIR\NAME".
-  [[nodiscard]] Result<std::string> resolve(std::string_view name) const;
-  // The name resolved for a call on it, or the fault of the name, or the
-  // one injected for the call.
-  [[nodiscard]] Result<std::string> resolve_for(
-      Call call, std::string_view name,
-      std::optional<OpenMode> mode = {}) const;
-  [[nodiscard]] static std::string parent_of(const std::string& full);
-  [[nodiscard]] bool is_dir(const std::string& full) const;
-  // Why a file (or, with device, the NUL device) cannot stand under this
-  // name: its directory is missing (3) or the name is a directory (5); ok
-  // otherwise.
-  [[nodiscard]] Fault file_place(const std::string& full,
-                                 bool device = false) const;
-  // True when a handle is open on the file: it is not opened for writing
-  // again, as that would change what is being read.
-  [[nodiscard]] bool held_open(const std::string& full) const;
-  // One more directory entry is used: directory full (82) when none is left.
-  Fault take_entry();
   // Throws away the bytes of a replacement that was not given its name.
   void drop_replacement(Handle h);
-  // The old text of a guarded rewrite put back, as the disk allows (its
-  // free room, a write-protected disk, faults injected into writes of the
-  // target), and the mark deleted when it is.
-  void put_back_rewrite();
 
+  MemoryDisk disk_;
+  MemoryNames names_{disk_};
+  FaultPlan faults_;
+  MemoryFiles files_{disk_, names_, faults_};
+  MemoryEntries entries_{disk_, names_, faults_};
+  MemoryTurns turns_{disk_, names_};
+  MemoryRewriteGuard rewrite_{disk_, names_, files_, entries_, faults_};
+  MemoryConsole console_;
   std::string tail_;
-  std::map<std::string, FileData> files_;
-  std::map<std::string, bool> dirs_;
-  std::map<Handle, OpenFile> handles_;
   // Replacements: the full name each is to take when complete. Its bytes
   // wait under the handle's path, a name that no directory holds.
   std::map<Handle, std::string> replaces_;
-  Handle next_handle_ = 5;
-  // The current directory of C: as the host holds it, without the drive.
-  std::string cwd_;
   DateTime clock_;
   std::vector<std::string> env_;
-  bool stdout_console_ = true;
-  bool stdin_console_ = true;
-  std::string stdin_;
-  std::size_t stdin_pos_ = 0;
-  std::deque<std::string> keys_;
-  std::deque<std::string> late_keys_;
-  std::size_t disk_free_ = static_cast<std::size_t>(1) << 40U;
-  std::optional<std::size_t> entries_free_;
-  bool write_protected_ = false;
-  struct Injected {
-    Call call;
-    Fault fault;
-    std::string path;
-    std::optional<OpenMode> mode;  // opens only: none means every mode
-  };
-  std::vector<Injected> faults_;
-  std::string stdout_;
-  MemoryScreen screen_;
   std::vector<RunCall> runs_;
   int finished_ = 0;
-  int writes_ = 0;
-  int turns_taken_ = 0;
   int ended_now_ = 0;
-  std::vector<std::string> turn_files_;
-  struct GuardedRewrite {
-    std::string copy;
-    std::string target;
-    std::string mark;
-  };
-  std::optional<GuardedRewrite> rewrite_;
 };
 
 }  // namespace host
 
-#endif  // HOST_MEMORY_HOST_H_
+#endif  // HOST_MEMORY_MEMORY_HOST_H_
