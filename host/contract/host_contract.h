@@ -108,9 +108,11 @@ class ContractTest : public ::testing::TestWithParam<HostFactory> {
 // Every host: the interface's calls in DOS terms, on names that are already
 // DOS names.
 class HostContract : public ContractTest {};
-// Hosts that see a host entry under the 8.3 name derived from its own name
-// by the DOS name rules (entries with long or lower-case names).
-class HostNameContract : public ContractTest {};
+// Hosts whose DOS names are derived: a host entry with a long or lower-case
+// name is seen under the 8.3 name the DOS name rules derive from it (the
+// Linux and in-memory hosts; the Windows host's names are the file system's
+// own, long and short).
+class HostDerivedNameContract : public ContractTest {};
 // Hosts whose medium can be made to fill up or be write-protected.
 class HostMediumContract : public ContractTest {};
 

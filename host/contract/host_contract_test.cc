@@ -691,9 +691,9 @@ TEST_P(HostContract, AProgramThatIsNotThereIsNotFound) {
             code(kFileNotFound));
 }
 
-// ------------------------------------------- names derived from host names
+// ----------------------------------- derived 8.3 names of host entries
 
-TEST_P(HostNameContract, AnEntryIsFoundUnderItsDerivedNameAndExactNamesWin) {
+TEST_P(HostDerivedNameContract, AnEntryIsFoundUnderItsDerivedNameAndExactNamesWin) {
   world().plant_file("report.text", "derived");
   world().plant_file("config.sys", "config");
   world().plant_file("abcdefgh.ij", "exact");
@@ -726,7 +726,7 @@ TEST_P(HostNameContract, AnEntryIsFoundUnderItsDerivedNameAndExactNamesWin) {
                                 "notes", "readme", "report.text"}));
 }
 
-TEST_P(HostNameContract,
+TEST_P(HostDerivedNameContract,
        EntriesSharingAnEightThreeNameAreEachListedAndDeleted) {
   world().plant_file("abcdefghij", "derived");
   world().plant_file("abcdefgh.ij", "exact");
@@ -740,7 +740,7 @@ TEST_P(HostNameContract,
   EXPECT_EQ(world().names_in(""), std::vector<std::string>{});
 }
 
-TEST_P(HostNameContract, NamesWithoutAnEightThreeFormAreNotVisibleAsFiles) {
+TEST_P(HostDerivedNameContract, NamesWithoutAnEightThreeFormAreNotVisibleAsFiles) {
   world().plant_file("x.tar.gz", "");
   world().plant_file(".profile", "");
   world().plant_file("a.txt", "");
@@ -752,7 +752,7 @@ TEST_P(HostNameContract, NamesWithoutAnEightThreeFormAreNotVisibleAsFiles) {
   EXPECT_EQ(all.value, std::vector<std::string>{full("A.TXT")});
 }
 
-TEST_P(HostNameContract, DirectoriesAreFoundByTheirOwnNameOrTheirDerivedOne) {
+TEST_P(HostDerivedNameContract, DirectoriesAreFoundByTheirOwnNameOrTheirDerivedOne) {
   world().plant_directory("longdirectoryname");
   world().plant_file("My.Long.Dir\\file.txt", "in odd dir");
   ASSERT_TRUE(host().change_directory("longdirectoryname").ok());
@@ -769,7 +769,7 @@ TEST_P(HostNameContract, DirectoriesAreFoundByTheirOwnNameOrTheirDerivedOne) {
   EXPECT_TRUE(world().directory_exists("ANOTHERL.ONG"));
 }
 
-TEST_P(HostNameContract, TheDirectoriesAboveTheCurrentOneAreItsOwnAncestors) {
+TEST_P(HostDerivedNameContract, TheDirectoriesAboveTheCurrentOneAreItsOwnAncestors) {
   // Data and DATA have one DOS name; the program runs in Data\sub (a host
   // name, given as it is).
   world().plant_file("Data\\f.txt", "mine");

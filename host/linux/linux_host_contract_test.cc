@@ -139,7 +139,7 @@ constexpr HostFactory kLinux{"LinuxHost", make_linux_world};
 
 INSTANTIATE_TEST_SUITE_P(Linux, HostContract, ::testing::Values(kLinux),
                          host_factory_name);
-INSTANTIATE_TEST_SUITE_P(Linux, HostNameContract, ::testing::Values(kLinux),
+INSTANTIATE_TEST_SUITE_P(Linux, HostDerivedNameContract, ::testing::Values(kLinux),
                          host_factory_name);
 INSTANTIATE_TEST_SUITE_P(Linux, HostMediumContract, ::testing::Values(kLinux),
                          host_factory_name);

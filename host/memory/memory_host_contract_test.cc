@@ -69,7 +69,7 @@ constexpr HostFactory kMemory{"MemoryHost", make_memory_world};
 
 INSTANTIATE_TEST_SUITE_P(Memory, HostContract, ::testing::Values(kMemory),
                          host_factory_name);
-INSTANTIATE_TEST_SUITE_P(Memory, HostNameContract, ::testing::Values(kMemory),
+INSTANTIATE_TEST_SUITE_P(Memory, HostDerivedNameContract, ::testing::Values(kMemory),
                          host_factory_name);
 INSTANTIATE_TEST_SUITE_P(Memory, HostMediumContract, ::testing::Values(kMemory),
                          host_factory_name);
