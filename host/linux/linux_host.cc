@@ -1459,7 +1459,7 @@ std::string LinuxHost::system_full_name(std::string_view name) {
   if (name.starts_with('/')) {
     return std::string(name);
   }
-  const std::string cwd = current_host_directory();
+  std::string cwd = current_host_directory();
   if (name.empty() || cwd.empty()) {
     return cwd;
   }
