@@ -115,6 +115,9 @@ std::string hex4(std::uintptr_t v) {
   Runtime& rt = runtime();
   rt.errors.ending = true;
   rt.host->finish();
+  if (rt.end_step != nullptr) {
+    rt.end_step();
+  }
   throw ProgramEnd{};
 }
 
@@ -168,6 +171,8 @@ std::string hex4(std::uintptr_t v) {
 }  // namespace
 
 void set_error_trap(ErrorTrap handler) { runtime().errors.handler = handler; }
+
+void set_end_step(EndStep step) { runtime().end_step = step; }
 
 void raise_error(std::uint16_t number) {
   Runtime& rt = runtime();

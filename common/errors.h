@@ -42,6 +42,14 @@ std::int32_t error_line();
 // Closes every channel, restores the machine and ends with status 0.
 [[noreturn]] void end_program();
 
+// A last step of the program's own, run once as it ends, whichever way,
+// after the host has finished (what it held for standard output written
+// out, the machine restored): what the program hands on to the one that
+// started it. Not run when the program ends at once for want of memory. A
+// later call replaces it.
+using EndStep = void (*)();
+void set_end_step(EndStep step);
+
 // The standard text of an error number ("Unprintable error" when none).
 std::string_view error_text(std::uint16_t number);
 

@@ -30,6 +30,8 @@ struct Program {
   bool main_went_on = false;
   bool retry_in_own_statement = false;
   bool writes_file = false;
+  host::MemoryHost* host = nullptr;
+  std::vector<int> finished_at_end_step;  // the host's finishes, per run
 };
 
 Program& program() {
@@ -325,6 +327,47 @@ struct TextCase {
   std::uint16_t number;
   std::string_view text;
 };
+
+// ---- The program's end step.
+
+void record_end_step() {
+  program().finished_at_end_step.push_back(program().host->finished());
+}
+
+void main_that_returns() { set_end_step(&record_end_step); }
+void main_that_ends_in_its_handler() {
+  set_end_step(&record_end_step);
+  set_error_trap(&failing_handler);
+  raise_error(76);
+}
+void main_without_a_handler() {
+  set_end_step(&record_end_step);
+  raise_error(53);
+}
+void main_without_an_end_step() {}
+
+// The step runs once, after the host has finished, however the program
+// ends; a run that sets none runs none, also after one that did.
+TEST_F(ErrorTrapTest, TheEndStepRunsOnceAfterTheHostHasFinished) {
+  const struct {
+    void (*main)();
+    std::vector<int> finished_at_end_step;
+  } cases[] = {
+      {&main_that_returns, {1}},
+      {&main_that_ends_in_its_handler, {1}},
+      {&main_without_a_handler, {1}},
+      {&main_without_an_end_step, {}},
+  };
+  for (const auto& c : cases) {
+    host::MemoryHost host;
+    host.set_redirected(true, true);
+    program() = Program{};
+    program().host = &host;
+    EXPECT_EQ(run_main_routine(host, ProgramInfo{"DAYDIR  ", true}, c.main), 0);
+    EXPECT_EQ(program().finished_at_end_step, c.finished_at_end_step);
+    EXPECT_EQ(host.finished(), 1);
+  }
+}
 
 TEST(ErrorText, StandardTexts) {
   const TextCase cases[] = {

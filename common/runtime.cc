@@ -24,6 +24,7 @@ void start_runtime(host::Host& host, const ProgramInfo& program) {
   // it) made afresh in place: a whole fresh Runtime would first be built on
   // the stack, the channel table alone some 30 KB of it, and copied over.
   rt.errors = ErrorState{};
+  rt.end_step = nullptr;
   rt.console = Console{};
   for (auto& channel : rt.channels.open) {
     channel.reset();

@@ -43,6 +43,7 @@ struct Runtime {
   ProgramInfo program;
   std::size_t text_store_used = 0;
   ErrorState errors;
+  EndStep end_step = nullptr;
   Console console;
   ChannelTable channels;
 };

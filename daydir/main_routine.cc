@@ -6,6 +6,7 @@
 #include "daydir/date_layout.h"
 #include "daydir/directory_action.h"
 #include "daydir/error_handler.h"
+#include "daydir/final_directory.h"
 #include "daydir/help_screen.h"
 #include "daydir/program_values.h"
 
@@ -15,6 +16,7 @@ void main_routine() {
   common::set_error_trap(&error_handler);
   ProgramValues& v = values();
   v = ProgramValues{};
+  hand_on_final_directory();
   if (common::find_text(common::command_tail(), "?") != 0) {
     show_help();
   }

@@ -5,6 +5,7 @@
 #define DAYDIR_PROGRAM_VALUES_H_
 
 #include <cstdint>
+#include <string>
 
 #include "common/runtime.h"
 #include "common/text.h"
@@ -44,6 +45,8 @@ struct ProgramValues {
   // new directory: in the one above it, where the program started. Empty
   // before: "DAYDIR.LOG" in the current directory.
   common::Text log_name;
+  // The file DAYDIR_CWD_FILE names, full: the final directory goes there.
+  std::string final_directory_file;
 };
 
 // The values of the running program; reset at the start of each run.

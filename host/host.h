@@ -314,8 +314,21 @@ class Host {
   virtual void discard_keys() = 0;
   virtual void pause_briefly() = 0;
 
+  // ---- Names in the operating system's own form, for what a program hands
+  // on to the shell that started it. A host without such names (the
+  // in-memory one) answers none and writes nothing.
+  // The full name of `name`, a name in the operating system's own form taken
+  // in the current directory; the current directory itself for an empty
+  // name. Empty when there is none (the current directory no longer exists).
+  virtual std::string system_full_name(std::string_view /*name*/) { return {}; }
+  // Makes the file `name` (a full name as `system_full_name` gives it), or
+  // empties the one there, and writes `line` to it with the line end of the
+  // system's own text files; an empty line leaves the file empty.
+  virtual void write_system_line(std::string_view /*name*/,
+                                 std::string_view /*line*/) {}
+
   // Called once as the program ends: output written out, the terminal left
-  // sane, a lasting change of directory handed on.
+  // sane.
   virtual void finish() = 0;
   // Ends the program at once with status 0, taking no memory: what is held
   // for standard output written out, the terminal left sane (nothing else

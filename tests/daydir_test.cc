@@ -326,6 +326,11 @@ TEST_F(DaydirCwdFile, FAndCHandOnTheNumberedDirectory) {
   EXPECT_EQ(final_directory({"DDMONYY /F /C"}), host_path("/22MAR99.001"));
 }
 
+TEST_F(DaydirCwdFile, AnEndThroughTheFailureReportHandsOnTheDirectoryToo) {
+  make("22MAR99");
+  EXPECT_EQ(final_directory({"ddmonyy c"}), host_path(""));
+}
+
 TEST_F(DaydirCwdFile, RWithCStaysWhereItStarted) {
   make("22MAR99");
   EXPECT_EQ(final_directory({"DDMONYY R C"}), host_path(""));

@@ -3,6 +3,26 @@
 // directory up and look into it behind the host's back), and the suites.
 // A host joins a suite with one INSTANTIATE_TEST_SUITE_P line naming a
 // factory for its world.
+//
+// The calls of `Host` that no case covers, and why:
+// - command_tail: each host takes it from its own process (the arguments,
+//   the command line), which a case cannot set; the programs' runs cover it.
+// - same_file, command_line_name, copy_source_fault (beyond files nothing
+//   holds): the answers differ between hosts by design (links, the
+//   interpreter's quoting, sharing); the hosts' tests and the runs.
+// - begin_rewrite, end_rewrite: they act as the program ends or is ended
+//   by a signal; the hosts' tests and TXTSWAP's runs.
+// - screen, stdout_is_console, write_stdout, flush_stdout,
+//   stdin_is_console, poll_key, read_stdin_byte, discard_keys: what they
+//   do hangs on what the test process's standard handles are (a terminal,
+//   a console, a file, a pipe); the hosts' tests, the terminal and console
+//   runs.
+// - pause_briefly: a pause and nothing else.
+// - system_full_name, write_system_line: names in the operating system's
+//   own form, which the in-memory host has none of; the real hosts' tests
+//   and DAYDIR's runs.
+// - finish, end_now: they end the program, its terminal and its turns; the
+//   programs' runs.
 #ifndef HOST_HOST_CONTRACT_H_
 #define HOST_HOST_CONTRACT_H_
 
@@ -48,6 +68,12 @@ class ContractWorld {
   // sorted, as the host holds them.
   [[nodiscard]] virtual std::vector<std::string> names_in(
       const std::string& dir) = 0;
+  // Adds the entry "name=value" to the environment the host answers, for
+  // the case's length; false when this world cannot.
+  virtual bool plant_variable(const std::string& /*name*/,
+                              const std::string& /*value*/) {
+    return false;
+  }
 
   // ---- Faults of the medium, for the suite HostMediumContract only. Each
   // sets up a directory `name` of the scratch directory on a medium that
@@ -108,9 +134,11 @@ class ContractTest : public ::testing::TestWithParam<HostFactory> {
 // Every host: the interface's calls in DOS terms, on names that are already
 // DOS names.
 class HostContract : public ContractTest {};
-// Hosts that see a host entry under the 8.3 name derived from its own name
-// by the DOS name rules (entries with long or lower-case names).
-class HostNameContract : public ContractTest {};
+// Hosts whose DOS names are derived: a host entry with a long or lower-case
+// name is seen under the 8.3 name the DOS name rules derive from it (the
+// Linux and in-memory hosts; the Windows host's names are the file system's
+// own, long and short).
+class HostDerivedNameContract : public ContractTest {};
 // Hosts whose medium can be made to fill up or be write-protected.
 class HostMediumContract : public ContractTest {};
 

@@ -691,9 +691,47 @@ TEST_P(HostContract, AProgramThatIsNotThereIsNotFound) {
             code(kFileNotFound));
 }
 
-// ------------------------------------------- names derived from host names
+// ------------------------------------------------- clock and environment
 
-TEST_P(HostNameContract, AnEntryIsFoundUnderItsDerivedNameAndExactNamesWin) {
+TEST_P(HostContract, TheClockAnswersInDosRanges) {
+  const DateTime t = host().now();
+  constexpr std::array<int, 12> kDays{31, 29, 31, 30, 31, 30,
+                                      31, 31, 30, 31, 30, 31};
+  EXPECT_GE(t.year, 1);
+  ASSERT_GE(t.month, 1);
+  ASSERT_LE(t.month, 12);
+  const struct {
+    const char* field;
+    int value;
+    int last;
+  } cases[] = {
+      {"day", t.day - 1, kDays.at(static_cast<std::size_t>(t.month - 1)) - 1},
+      {"hour", t.hour, 23},
+      {"minute", t.minute, 59},
+      {"second", t.second, 59},
+      {"hundredths", t.hundredths, 99},
+  };
+  for (const auto& c : cases) {
+    EXPECT_GE(c.value, 0) << c.field;
+    EXPECT_LE(c.value, c.last) << c.field;
+  }
+}
+
+TEST_P(HostContract, TheEnvironmentIsItsNameAndValueEntries) {
+  const bool planted = world().plant_variable("HCVAR", "one = two");
+  const std::vector<std::string> entries = host().environment();
+  for (const std::string& entry : entries) {
+    EXPECT_NE(entry.find('='), std::string::npos) << entry;
+  }
+  if (planted) {
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "HCVAR=one = two"), 1);
+  }
+}
+
+// ----------------------------------- derived 8.3 names of host entries
+
+TEST_P(HostDerivedNameContract,
+       AnEntryIsFoundUnderItsDerivedNameAndExactNamesWin) {
   world().plant_file("report.text", "derived");
   world().plant_file("config.sys", "config");
   world().plant_file("abcdefgh.ij", "exact");
@@ -726,7 +764,7 @@ TEST_P(HostNameContract, AnEntryIsFoundUnderItsDerivedNameAndExactNamesWin) {
                                 "notes", "readme", "report.text"}));
 }
 
-TEST_P(HostNameContract,
+TEST_P(HostDerivedNameContract,
        EntriesSharingAnEightThreeNameAreEachListedAndDeleted) {
   world().plant_file("abcdefghij", "derived");
   world().plant_file("abcdefgh.ij", "exact");
@@ -740,7 +778,8 @@ TEST_P(HostNameContract,
   EXPECT_EQ(world().names_in(""), std::vector<std::string>{});
 }
 
-TEST_P(HostNameContract, NamesWithoutAnEightThreeFormAreNotVisibleAsFiles) {
+TEST_P(HostDerivedNameContract,
+       NamesWithoutAnEightThreeFormAreNotVisibleAsFiles) {
   world().plant_file("x.tar.gz", "");
   world().plant_file(".profile", "");
   world().plant_file("a.txt", "");
@@ -752,7 +791,8 @@ TEST_P(HostNameContract, NamesWithoutAnEightThreeFormAreNotVisibleAsFiles) {
   EXPECT_EQ(all.value, std::vector<std::string>{full("A.TXT")});
 }
 
-TEST_P(HostNameContract, DirectoriesAreFoundByTheirOwnNameOrTheirDerivedOne) {
+TEST_P(HostDerivedNameContract,
+       DirectoriesAreFoundByTheirOwnNameOrTheirDerivedOne) {
   world().plant_directory("longdirectoryname");
   world().plant_file("My.Long.Dir\\file.txt", "in odd dir");
   ASSERT_TRUE(host().change_directory("longdirectoryname").ok());
@@ -769,7 +809,8 @@ TEST_P(HostNameContract, DirectoriesAreFoundByTheirOwnNameOrTheirDerivedOne) {
   EXPECT_TRUE(world().directory_exists("ANOTHERL.ONG"));
 }
 
-TEST_P(HostNameContract, TheDirectoriesAboveTheCurrentOneAreItsOwnAncestors) {
+TEST_P(HostDerivedNameContract,
+       TheDirectoriesAboveTheCurrentOneAreItsOwnAncestors) {
   // Data and DATA have one DOS name; the program runs in Data\sub (a host
   // name, given as it is).
   world().plant_file("Data\\f.txt", "mine");

@@ -52,7 +52,6 @@ namespace {
 
 constexpr std::size_t kOutputBufferSize = std::size_t{64} * 1024;
 constexpr long kPauseNanoseconds = 100'000'000;  // 100 ms
-constexpr const char* kCwdFileVariable = "DAYDIR_CWD_FILE";
 constexpr const char* kInterpreterName = "COMMAND.COM";
 constexpr const char* kStandInInterpreter = "minicmd";
 
@@ -250,6 +249,8 @@ class LinuxHost final : public Host {
   std::optional<std::uint8_t> read_stdin_byte() override;
   void discard_keys() override;
   void pause_briefly() override;
+  std::string system_full_name(std::string_view name) override;
+  void write_system_line(std::string_view name, std::string_view line) override;
   void finish() override;
   [[noreturn]] void end_now(std::string_view last_words) override;
 
@@ -355,11 +356,6 @@ class LinuxHost final : public Host {
   bool keyboard_reads_screen_ = false;  // it reads the terminal drawn on
   std::unique_ptr<Terminal> terminal_;
   NullScreen null_screen_;
-  // DAYDIR_CWD_FILE as the program started, and the directory it started
-  // in (only opened when the variable is set): a relative name is a file
-  // there, wherever the program has changed to since.
-  std::string cwd_file_;
-  Descriptor start_directory_{-1};
 };
 
 // Whether a standard handle is a terminal. One that was closed when the
@@ -421,12 +417,6 @@ LinuxHost::LinuxHost(int argc, char** argv)
   stdout_utf8_ = cp437::locale_is_utf8(
       std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   stdin_console_ = standard.stdin_console;
-  if (const char* name = std::getenv(kCwdFileVariable);
-      name != nullptr && *name != '\0') {
-    cwd_file_ = name;
-    start_directory_ =
-        Descriptor(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  }
   // A reader that went away must not end the program with a signal: the
   // exit status is always 0. Started programs get the default back.
   std::signal(SIGPIPE, SIG_IGN);
@@ -1463,19 +1453,25 @@ void LinuxHost::finish() {
   }
   terminal_signals::uninstall();
   turns_.release_all();
-  // A change of directory outlasts the program through this file, which the
-  // shell functions read to change into the directory themselves.
-  if (!cwd_file_.empty()) {
-    const int base =
-        start_directory_.get() >= 0 ? start_directory_.get() : AT_FDCWD;
-    Descriptor fd(::openat(base, cwd_file_.c_str(),
-                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    // A current directory that no longer exists is no place to change
-    // into: the file is left empty, and the shell stays where it is.
-    const std::string cwd = current_host_directory();
-    if (fd.get() >= 0 && !cwd.empty()) {
-      write_all(fd.get(), cwd + "\n");
-    }
+}
+
+std::string LinuxHost::system_full_name(std::string_view name) {
+  if (name.starts_with('/')) {
+    return std::string(name);
+  }
+  std::string cwd = current_host_directory();
+  if (name.empty() || cwd.empty()) {
+    return cwd;
+  }
+  return cwd + (cwd.ends_with('/') ? "" : "/") + std::string(name);
+}
+
+void LinuxHost::write_system_line(std::string_view name,
+                                  std::string_view line) {
+  const Descriptor fd(::open(std::string(name).c_str(),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() >= 0 && !line.empty()) {
+    write_all(fd.get(), std::string(line) + "\n");
   }
 }
 

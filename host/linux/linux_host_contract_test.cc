@@ -38,6 +38,9 @@ class LinuxWorld final : public ContractWorld {
   LinuxWorld& operator=(const LinuxWorld&) = delete;
   ~LinuxWorld() override {
     host_.reset();
+    for (const std::string& name : variables_) {
+      ::unsetenv(name.c_str());
+    }
     fs::current_path(old_cwd_);
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
       ::umount2(it->c_str(), MNT_DETACH);
@@ -81,6 +84,11 @@ class LinuxWorld final : public ContractWorld {
     }
     std::sort(out.begin(), out.end());
     return out;
+  }
+  bool plant_variable(const std::string& name,
+                      const std::string& value) override {
+    variables_.push_back(name);
+    return ::setenv(name.c_str(), value.c_str(), 1) == 0;
   }
 
   bool small_disk(const std::string& name, std::size_t bytes) override {
@@ -128,6 +136,7 @@ class LinuxWorld final : public ContractWorld {
   fs::path old_cwd_;
   fs::path dir_;
   std::vector<std::string> mounts_;
+  std::vector<std::string> variables_;
   std::unique_ptr<Host> host_;
 };
 
@@ -139,8 +148,8 @@ constexpr HostFactory kLinux{"LinuxHost", make_linux_world};
 
 INSTANTIATE_TEST_SUITE_P(Linux, HostContract, ::testing::Values(kLinux),
                          host_factory_name);
-INSTANTIATE_TEST_SUITE_P(Linux, HostNameContract, ::testing::Values(kLinux),
-                         host_factory_name);
+INSTANTIATE_TEST_SUITE_P(Linux, HostDerivedNameContract,
+                         ::testing::Values(kLinux), host_factory_name);
 INSTANTIATE_TEST_SUITE_P(Linux, HostMediumContract, ::testing::Values(kLinux),
                          host_factory_name);
 

@@ -118,16 +118,20 @@ TEST_F(LinuxHostTest, AFullDiskIsAShortWrite) {
   host_->close(h.value);
 }
 
-TEST_F(LinuxHostTest, FinishHandsOnTheCurrentDirectory) {
+// The names a shell is handed: the host path of the current directory, and
+// a relative name made full in the directory it is asked in.
+TEST_F(LinuxHostTest, SystemNamesAreHostPathsAndALineEndsInALineFeed) {
   fs::create_directory(dir_ / "sub");
-  const fs::path out = dir_ / "cwd.out";
-  // The variable is read as the program starts.
-  ::setenv("DAYDIR_CWD_FILE", out.c_str(), 1);
-  auto h = host_with_args({});
-  ::unsetenv("DAYDIR_CWD_FILE");
-  ASSERT_TRUE(h->change_directory("SUB").ok());
-  h->finish();
-  EXPECT_EQ(get("cwd.out"), fs::canonical(dir_ / "sub").string() + "\n");
+  const std::string here = fs::canonical(dir_).string();
+  EXPECT_EQ(host_->system_full_name(""), here);
+  EXPECT_EQ(host_->system_full_name("/tmp/x"), "/tmp/x");
+  const std::string out = host_->system_full_name("cwd.out");
+  EXPECT_EQ(out, here + "/cwd.out");
+  ASSERT_TRUE(host_->change_directory("SUB").ok());
+  host_->write_system_line(out, host_->system_full_name(""));
+  EXPECT_EQ(get("cwd.out"), here + "/sub\n");
+  host_->write_system_line(out, "");
+  EXPECT_EQ(get("cwd.out"), "");
 }
 
 TEST_F(LinuxHostTest, RedirectedOutputIsWrittenBeforeAChildAndAtFinish) {

@@ -3,6 +3,7 @@
 // disk holds them. Its medium fills up and is write-protected on request, as
 // a real disk can be made to.
 #include <algorithm>
+#include <utility>
 
 #include "host/contract/host_contract.h"
 #include "host/memory/memory_host.h"
@@ -34,6 +35,13 @@ class MemoryWorld final : public ContractWorld {
   }
   std::vector<std::string> names_in(const std::string& dir) override {
     return host_.names_in(path(dir));
+  }
+  bool plant_variable(const std::string& name,
+                      const std::string& value) override {
+    std::vector<std::string> entries = host_.environment();
+    entries.push_back(name + "=" + value);
+    host_.set_environment(std::move(entries));
+    return true;
   }
   bool small_disk(const std::string& name, std::size_t bytes) override {
     plant_directory(name);
@@ -69,8 +77,8 @@ constexpr HostFactory kMemory{"MemoryHost", make_memory_world};
 
 INSTANTIATE_TEST_SUITE_P(Memory, HostContract, ::testing::Values(kMemory),
                          host_factory_name);
-INSTANTIATE_TEST_SUITE_P(Memory, HostNameContract, ::testing::Values(kMemory),
-                         host_factory_name);
+INSTANTIATE_TEST_SUITE_P(Memory, HostDerivedNameContract,
+                         ::testing::Values(kMemory), host_factory_name);
 INSTANTIATE_TEST_SUITE_P(Memory, HostMediumContract, ::testing::Values(kMemory),
                          host_factory_name);
 

@@ -36,7 +36,6 @@ namespace {
 constexpr std::size_t kOutputBufferSize = std::size_t{64} * 1024;
 constexpr DWORD kPauseMilliseconds = 100;
 constexpr char kCtrlC = 3;
-constexpr const wchar_t* kCwdFileVariable = L"DAYDIR_CWD_FILE";
 constexpr std::string_view kInterpreterName = "COMMAND.COM";
 constexpr std::wstring_view kCopySwitches = L"COPYCMD=/Y";
 
@@ -127,16 +126,6 @@ std::wstring child_environment() {
   return block;
 }
 
-std::optional<std::wstring> variable(const wchar_t* name) {
-  std::wstring value = wide_result([name](wchar_t* buf, DWORD size) {
-    return ::GetEnvironmentVariableW(name, buf, size);
-  });
-  if (value.empty()) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 class WindowsHost final : public Host {
  public:
   WindowsHost();
@@ -210,6 +199,8 @@ class WindowsHost final : public Host {
   std::optional<std::uint8_t> read_stdin_byte() override;
   void discard_keys() override;
   void pause_briefly() override { ::Sleep(kPauseMilliseconds); }
+  std::string system_full_name(std::string_view name) override;
+  void write_system_line(std::string_view name, std::string_view line) override;
   void finish() override;
   [[noreturn]] void end_now(std::string_view last_words) override;
 
@@ -269,8 +260,6 @@ class WindowsHost final : public Host {
   std::string output_;
   std::unique_ptr<WindowsConsole> console_;
   NullScreen null_screen_;
-  // Where DAYDIR_CWD_FILE points, made full in the starting directory.
-  std::optional<std::wstring> cwd_file_;
   WindowsTurns turns_;
 };
 
@@ -285,9 +274,6 @@ WindowsHost::WindowsHost()
   const std::wstring tail = tail_of_command_line(::GetCommandLineW());
   tail_ = bytes(tail.substr(0, tail.find(L'\r')));
   output_.reserve(kOutputBufferSize);
-  if (const auto file = variable(kCwdFileVariable)) {
-    cwd_file_ = full_path_of(*file);
-  }
   // The console is drawn on only when standard output is the console; its
   // keyboard is read whenever standard input is.
   if (stdout_console_ || stdin_console_) {
@@ -1166,16 +1152,19 @@ void WindowsHost::finish() {
   if (console_) {
     console_->restore();
   }
-  // A change of directory outlasts the program through this file, which
-  // daydir.cmd reads to change into the directory itself: the full path of
-  // the final current directory and a line end.
-  if (cwd_file_ && !cwd_file_->empty()) {
-    const OwnedHandle file(
-        ::CreateFileW(cwd_file_->c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.valid()) {
-      write_all(file.get(), bytes(process_directory()) + "\r\n");
-    }
+}
+
+std::string WindowsHost::system_full_name(std::string_view name) {
+  return bytes(name.empty() ? process_directory() : full_path_of(wide(name)));
+}
+
+void WindowsHost::write_system_line(std::string_view name,
+                                    std::string_view line) {
+  const OwnedHandle file(::CreateFileW(wide(name).c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.valid() && !line.empty()) {
+    write_all(file.get(), std::string(line) + "\r\n");
   }
 }
 

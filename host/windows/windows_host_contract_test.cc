@@ -16,7 +16,7 @@
 
 namespace host {
 
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(HostNameContract);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(HostDerivedNameContract);
 
 namespace {
 

@@ -288,15 +288,14 @@ TEST_F(WindowsHostTest, RunsTakingOneTurnInQuickSuccessionNeverHoldItTogether) {
   EXPECT_FALSE(fs::exists(dir_ / "~T.LCK"));
 }
 
-// A lasting change of directory: the file named by DAYDIR_CWD_FILE (taken
-// in the starting directory) gets the full path of the final directory and
-// a line end.
-TEST_F(WindowsHostTest, TheDirectoryFileNamesTheFinalDirectory) {
+// The names a shell is handed: a relative name made full in the directory
+// it is asked in, the full path of the current directory, and a line
+// written with CR LF.
+TEST_F(WindowsHostTest, SystemNamesAreFullPathsAndALineEndsInCrLf) {
   fs::create_directory(dir_ / "SUB");
-  ::SetEnvironmentVariableW(L"DAYDIR_CWD_FILE", L"cwd.txt");
+  const std::string out = host().system_full_name("cwd.txt");
   ASSERT_TRUE(host().change_directory("SUB").ok());
-  host().finish();
-  ::SetEnvironmentVariableW(L"DAYDIR_CWD_FILE", nullptr);
+  host().write_system_line(out, host().system_full_name(""));
   const std::string written = bytes_in(dir_ / "cwd.txt");
   ASSERT_GE(written.size(), 2U);
   EXPECT_EQ(written.substr(written.size() - 2), "\r\n");

@@ -1,0 +1,42 @@
+// DAYDIR_CWD_FILE read at the start and written at the end, through the
+// host's names in the operating system's own form.
+#include "daydir/final_directory.h"
+
+#include <string>
+#include <string_view>
+
+#include "common/errors.h"
+#include "common/runtime.h"
+#include "daydir/program_values.h"
+
+namespace daydir {
+
+namespace {
+
+constexpr std::string_view kFileVariable = "DAYDIR_CWD_FILE=";
+
+// Runs once the host has finished, after the program's own output.
+void write_final_directory() {
+  host::Host& host = common::the_host();
+  host.write_system_line(values().final_directory_file,
+                         host.system_full_name(""));
+}
+
+}  // namespace
+
+void hand_on_final_directory() {
+  host::Host& host = common::the_host();
+  for (const std::string& entry : host.environment()) {
+    if (entry.size() > kFileVariable.size() &&
+        std::string_view(entry).starts_with(kFileVariable)) {
+      values().final_directory_file = host.system_full_name(
+          std::string_view(entry).substr(kFileVariable.size()));
+      break;
+    }
+  }
+  if (!values().final_directory_file.empty()) {
+    common::set_end_step(&write_final_directory);
+  }
+}
+
+}  // namespace daydir
