@@ -180,7 +180,7 @@ pid_t start_program(const char* path, char* const* argv, int& error) {
   return pid;
 }
 
-class LinuxHost final : public Host {
+class LinuxHost final : public InterpreterHost {
  public:
   LinuxHost(int argc, char** argv);
   ~LinuxHost() override {
@@ -1507,7 +1507,7 @@ std::string tail_of_arguments(int argc, const char* const* argv) {
   return tail.substr(0, tail.find('\r'));
 }
 
-std::unique_ptr<Host> make_linux_host(int argc, char** argv) {
+std::unique_ptr<InterpreterHost> make_linux_host(int argc, char** argv) {
   return std::make_unique<LinuxHost>(argc, argv);
 }
 

@@ -937,42 +937,4 @@ Fault MemoryHost::copy_rest(Handle from, Handle to) {
   }
 }
 
-Fault MemoryHost::commit_replacement(Handle h) {
-  const auto it = handles_.find(h);
-  const auto r = replaces_.find(h);
-  if (it == handles_.end() || r == replaces_.end()) {
-    return Fault::Code(kInvalidHandle);
-  }
-  const std::string target = r->second;
-  if (it->second.device) {
-    replaces_.erase(r);
-    handles_.erase(it);
-    return {};
-  }
-  Fault fault = file_place(target, false);
-  const auto old = files_.find(target);
-  if (fault.ok()) {
-    if (auto f = injected(Call::kClose, target)) {
-      fault = *f;
-    }
-  }
-  if (fault.ok() && old == files_.end()) {
-    fault = take_entry();
-  }
-  if (!fault.ok()) {
-    drop_replacement(h);
-    handles_.erase(h);
-    return fault;
-  }
-  if (old != files_.end()) {
-    disk_free_ += old->second.bytes.size();
-  }
-  const std::string pending = it->second.path;
-  files_[target] = std::move(files_[pending]);
-  files_.erase(pending);
-  replaces_.erase(r);
-  handles_.erase(it);
-  return {};
-}
-
 }  // namespace host

@@ -200,7 +200,6 @@ class MemoryHost final : public Host {
   Result<Attributes> attributes(std::string_view path) override;
   Result<Handle> create_replacement(std::string_view path) override;
   Fault copy_rest(Handle from, Handle to) override;
-  Fault commit_replacement(Handle h) override;
   bool begin_rewrite(Handle copy, Handle target,
                      std::string_view mark) override;
   void end_rewrite() override;
@@ -225,7 +224,6 @@ class MemoryHost final : public Host {
   Screen& screen() override { return screen_; }
   bool stdout_is_console() override { return stdout_console_; }
   void write_stdout(std::string_view bytes) override { stdout_.append(bytes); }
-  bool flush_stdout() override { return true; }
   bool stdin_is_console() override { return stdin_console_; }
   std::optional<std::string> poll_key() override;
   std::optional<std::uint8_t> read_stdin_byte() override;
