@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -147,6 +148,9 @@ class LinuxHost final : public InterpreterHost {
   const CurrentDirectory& cwd() { return directories_.cwd(); }
 
   std::string tail_;
+  // The parts, made in this order and given up in the reverse one: the
+  // console (made before any other file is opened, as it gives a closed
+  // standard handle the null device) goes first, the open files last.
   Directories directories_;
   FileTable files_;
   NamedFiles named_{files_, directories_};
