@@ -199,8 +199,9 @@ class Host {
   // ---- Files replaced as a whole (the command interpreter's COPY).
   // Starts the file that is to replace `path` (or to be made under its DOS
   // name) once it is complete. Its bytes are written through the handle
-  // (write, copy_rest); it has no name that any program can find until
-  // `commit_replacement`, and closing the handle instead throws it away.
+  // (write, copy_rest); it has no name that any program can find until the
+  // interpreter names it (`InterpreterHost::commit_replacement`), and
+  // closing the handle instead throws it away.
   // Where the file system allows, a program that ends or is killed before
   // the commit leaves nothing of it behind. The NUL device gives a handle
   // that keeps nothing. Refusals: 3 a missing directory or a name the rules
@@ -212,12 +213,6 @@ class Host {
   // its end, to `to` at its position; both positions move past the bytes
   // copied. 39 when the disk filled up part of the way.
   virtual Fault copy_rest(Handle from, Handle to) = 0;
-  // Gives a replacement its name and closes its handle. What stood under
-  // the name (a file, or a symbolic link itself, never what it points to)
-  // is replaced at once and whole: another program sees either it or the
-  // complete new file. On a refusal the new file is thrown away and the old
-  // one is left as it was.
-  virtual Fault commit_replacement(Handle h) = 0;
 
   // ---- A file rewritten from a whole copy of its old text (TXTSWAP).
   // From now until `end_rewrite`, the file open on `target` is rewritten
@@ -298,10 +293,6 @@ class Host {
   // False when standard output is a file, a pipe or another device.
   virtual bool stdout_is_console() = 0;
   virtual void write_stdout(std::string_view bytes) = 0;
-  // Writes out what write_stdout holds back; false when standard output
-  // has not taken everything written to it so far (a pipe no longer read,
-  // a full disk).
-  virtual bool flush_stdout() = 0;
   virtual bool stdin_is_console() = 0;
   // A key press if one is waiting: one byte, or 0 and a scan code. When none
   // is waiting it returns nothing after at most a short pause, so that a

@@ -124,7 +124,7 @@ class OpenHandles {
 };
 
 // Runs one job; the message of its failure, nothing when it succeeded.
-std::optional<std::string> run_job(host::Host& h, const Job& job,
+std::optional<std::string> run_job(host::InterpreterHost& h, const Job& job,
                                    const std::string& shown) {
   // The sources are open before the destination is made, so that a
   // destination that is one of them is known as a file copied onto itself.
@@ -178,7 +178,8 @@ std::optional<std::string> run_job(host::Host& h, const Job& job,
 
 }  // namespace
 
-Outcome copy_command(host::Host& h, const std::vector<std::string>& arguments) {
+Outcome copy_command(host::InterpreterHost& h,
+                     const std::vector<std::string>& arguments) {
   if (arguments.empty() || arguments.size() > 2) {
     return {{"COPY takes a source and a destination"}, false};
   }

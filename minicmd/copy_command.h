@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/interpreter_host.h"
 
 namespace minicmd {
 
@@ -33,7 +33,8 @@ struct Outcome {
 // everything as it was; a copy that cannot be finished (a full disk, a
 // failed read) leaves no destination at all, so a partial copy is never
 // taken for a whole one.
-Outcome copy_command(host::Host& h, const std::vector<std::string>& arguments);
+Outcome copy_command(host::InterpreterHost& h,
+                     const std::vector<std::string>& arguments);
 
 }  // namespace minicmd
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "dos/dos_names.h"
-#include "host/host.h"
+#include "host/interpreter_host.h"
 #include "host/linux/linux_host.h"
 #include "minicmd/command_line.h"
 #include "minicmd/copy_command.h"
@@ -23,7 +23,8 @@ using minicmd::Outcome;
 // does.
 class Messages {
  public:
-  explicit Messages(host::Host& h, std::optional<host::Handle> file = {})
+  explicit Messages(host::InterpreterHost& h,
+                    std::optional<host::Handle> file = {})
       : host_(h), file_(file) {}
   Messages(const Messages&) = delete;
   Messages& operator=(const Messages&) = delete;
@@ -49,7 +50,7 @@ class Messages {
   [[nodiscard]] bool written() const { return file_ || host_.flush_stdout(); }
 
  private:
-  host::Host& host_;
+  host::InterpreterHost& host_;
   std::optional<host::Handle> file_;
 };
 
@@ -73,7 +74,7 @@ std::optional<host::Handle> open_redirection(host::Host& h,
   return opened.value;
 }
 
-Outcome run(host::Host& h, const minicmd::CommandLine& line) {
+Outcome run(host::InterpreterHost& h, const minicmd::CommandLine& line) {
   if (line.verb.empty()) {
     return {{}, true};
   }
@@ -84,7 +85,7 @@ Outcome run(host::Host& h, const minicmd::CommandLine& line) {
 }
 
 // The run of one command line; true when the command succeeded.
-bool interpret(host::Host& h) {
+bool interpret(host::InterpreterHost& h) {
   const Messages console(h);
   const minicmd::Parsed parsed = minicmd::parse_tail(h.command_tail());
   if (!parsed.line) {
@@ -114,6 +115,7 @@ bool interpret(host::Host& h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::unique_ptr<host::Host> h = host::make_linux_host(argc, argv);
+  const std::unique_ptr<host::InterpreterHost> h =
+      host::make_linux_host(argc, argv);
   return interpret(*h) ? 0 : 1;
 }

@@ -314,33 +314,27 @@ TEST_P(HostContract, RefusalsOfOpenOrCreate) {
 
 // ------------------------------------------- files replaced as a whole
 
-TEST_P(HostContract, AReplacementTakesTheNameOnlyWhenComplete) {
+// Naming a replacement is the interpreter's own call (interpreter_host.h),
+// tested with the host that has it.
+TEST_P(HostContract, AReplacementClosedUnnamedIsThrownAway) {
   world().plant_file("A.TXT", "old");
   const auto h = host().create_replacement(full("A.TXT"));
   ASSERT_TRUE(h.ok());
   EXPECT_EQ(host().write(h.value, as_bytes("new text")).value, 8U);
   EXPECT_EQ(world().bytes_of("A.TXT"), "old");
   EXPECT_EQ(read_all(full("A.TXT")).value, "old");
-  EXPECT_TRUE(host().commit_replacement(h.value).ok());
-  EXPECT_EQ(world().bytes_of("A.TXT"), "new text");
-  EXPECT_EQ(shown(host().close(h.value)), code(kInvalidHandle));
-  // A new name is made under its DOS name; closed instead of named, the
-  // file is thrown away.
+  EXPECT_TRUE(host().close(h.value).ok());
+  EXPECT_EQ(world().bytes_of("A.TXT"), "old");
   const auto thrown = host().create_replacement(full("B.TXT"));
   ASSERT_TRUE(thrown.ok());
   EXPECT_EQ(host().write(thrown.value, as_bytes("gone")).value, 4U);
   EXPECT_TRUE(host().close(thrown.value).ok());
-  const auto made = host().create_replacement(full("C.TXT"));
-  ASSERT_TRUE(made.ok());
-  EXPECT_TRUE(host().commit_replacement(made.value).ok());
-  EXPECT_EQ(world().names_in(""), (std::vector<std::string>{"A.TXT", "C.TXT"}));
-  EXPECT_EQ(world().bytes_of("C.TXT"), "");
   // The NUL device keeps nothing.
   const auto nul = host().create_replacement(full("NUL"));
   ASSERT_TRUE(nul.ok());
   EXPECT_EQ(host().write(nul.value, as_bytes("x")).value, 1U);
-  EXPECT_TRUE(host().commit_replacement(nul.value).ok());
-  EXPECT_EQ(world().names_in(""), (std::vector<std::string>{"A.TXT", "C.TXT"}));
+  EXPECT_TRUE(host().close(nul.value).ok());
+  EXPECT_EQ(world().names_in(""), (std::vector<std::string>{"A.TXT"}));
 }
 
 TEST_P(HostContract, RefusalsOfReplacing) {
@@ -372,8 +366,6 @@ TEST_P(HostContract, RefusalsOfReplacing) {
   EXPECT_EQ(world().bytes_of("OPEN.TXT"), "read");
   EXPECT_EQ(world().names_in(""),
             (std::vector<std::string>{"OPEN.TXT", "RO.TXT", "SUB"}));
-  EXPECT_EQ(shown(host().commit_replacement(reading.value)),
-            code(kInvalidHandle));
 }
 
 TEST_P(HostContract, CopyRestCopiesFromThePositionToTheEnd) {
@@ -383,13 +375,13 @@ TEST_P(HostContract, CopyRestCopiesFromThePositionToTheEnd) {
   const auto two = host().open_file(full("TWO.TXT"), OpenMode::kRead);
   ASSERT_TRUE(src.ok() && two.ok());
   ASSERT_TRUE(host().seek(src.value, 3, Whence::kStart).ok());
-  const auto h = host().create_replacement(full("DST.TXT"));
+  const auto h = host().create_file(full("DST.TXT"));
   ASSERT_TRUE(h.ok());
   EXPECT_TRUE(host().copy_rest(src.value, h.value).ok());
   EXPECT_TRUE(host().copy_rest(two.value, h.value).ok());
   EXPECT_TRUE(host().copy_rest(src.value, h.value).ok());  // nothing left
   EXPECT_EQ(host().seek(src.value, 0, Whence::kCurrent).value, 10);
-  EXPECT_TRUE(host().commit_replacement(h.value).ok());
+  EXPECT_TRUE(host().close(h.value).ok());
   host().close(src.value);
   host().close(two.value);
   EXPECT_EQ(world().bytes_of("DST.TXT"), "3456789ab");

@@ -8,12 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "host/host.h"
+#include "host/interpreter_host.h"
 
 namespace host {
 
 // The host for a program started with these arguments. One per process.
-std::unique_ptr<Host> make_linux_host(int argc, char** argv);
+// It has the interpreter's own calls too, for the stand-in interpreter.
+std::unique_ptr<InterpreterHost> make_linux_host(int argc, char** argv);
 
 // The command tail of a program started with these arguments: those after
 // the program's own name joined with single blanks, up to the first

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<Host> host_with_args(std::vector<std::string> args) {
+std::unique_ptr<InterpreterHost> host_with_args(std::vector<std::string> args) {
   args.insert(args.begin(), "prog");
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
@@ -72,7 +72,7 @@ class LinuxHostTest : public ::testing::Test {
   }
   fs::path old_cwd_;
   fs::path dir_;
-  std::unique_ptr<Host> host_;
+  std::unique_ptr<InterpreterHost> host_;
   std::string base_;
 };
 
@@ -116,6 +116,42 @@ TEST_F(LinuxHostTest, AFullDiskIsAShortWrite) {
   EXPECT_TRUE(w.ok());
   EXPECT_EQ(w.value, 0U);
   host_->close(h.value);
+}
+
+// The interpreter's COPY: a replacement filled from other files takes its
+// name only when named, replacing what stood there at once.
+TEST_F(LinuxHostTest, AReplacementTakesTheNameOnlyWhenNamed) {
+  put("A.TXT", "old");
+  put("SRC.TXT", "0123456789");
+  const auto src = host_->open_file(full("SRC.TXT"), OpenMode::kRead);
+  ASSERT_TRUE(src.ok());
+  ASSERT_TRUE(host_->seek(src.value, 3, Whence::kStart).ok());
+  const auto h = host_->create_replacement(full("A.TXT"));
+  ASSERT_TRUE(h.ok());
+  EXPECT_EQ(host_->write(h.value, bytes("new ")).value, 4U);
+  EXPECT_TRUE(host_->copy_rest(src.value, h.value).ok());
+  EXPECT_EQ(get("A.TXT"), "old");
+  EXPECT_TRUE(host_->commit_replacement(h.value).ok());
+  EXPECT_EQ(get("A.TXT"), "new 3456789");
+  EXPECT_EQ(host_->close(h.value).code, kInvalidHandle);
+  // A new name is made under its DOS name; the NUL device keeps nothing.
+  const auto made = host_->create_replacement(full("c.txt"));
+  ASSERT_TRUE(made.ok());
+  EXPECT_TRUE(host_->commit_replacement(made.value).ok());
+  const auto nul = host_->create_replacement(full("NUL"));
+  ASSERT_TRUE(nul.ok());
+  EXPECT_EQ(host_->write(nul.value, bytes("x")).value, 1U);
+  EXPECT_TRUE(host_->commit_replacement(nul.value).ok());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "C.TXT", "SRC.TXT"}));
+  EXPECT_EQ(get("C.TXT"), "");
+  // Only a replacement is named.
+  EXPECT_EQ(host_->commit_replacement(src.value).code, kInvalidHandle);
+  host_->close(src.value);
 }
 
 // The names a shell is handed: the host path of the current directory, and

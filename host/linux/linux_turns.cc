@@ -26,14 +26,13 @@
 #include <optional>
 #include <utility>
 
+#include "host/linux/ending_signals.h"
 #include "host/turn_wait.h"
 
 namespace host {
 
 namespace {
 
-constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP,
-                                               SIGQUIT};
 constexpr std::size_t kSlots = 8;
 constexpr std::size_t kContentLimit = 256;
 
@@ -75,11 +74,7 @@ void install_handlers() {
     return;
   }
   g_held.installed = true;
-  sigset_t mask;
-  sigemptyset(&mask);
-  for (const int s : kEndingSignals) {
-    sigaddset(&mask, s);
-  }
+  const sigset_t mask = ending_signal_set();
   for (std::size_t k = 0; k < kEndingSignals.size(); ++k) {
     struct sigaction& previous = g_held.previous.at(k);
     if (::sigaction(kEndingSignals.at(k), nullptr, &previous) != 0 ||

@@ -16,12 +16,12 @@
 #include <string>
 #include <utility>
 
+#include "host/linux/ending_signals.h"
+
 namespace host {
 
 namespace {
 
-constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP,
-                                               SIGQUIT};
 constexpr std::size_t kSlots = 8;
 constexpr int kAttempts = 100;
 
@@ -52,15 +52,6 @@ extern "C" void remove_hidden_and_reraise(int signal_number) {
   ::raise(signal_number);
 }
 
-sigset_t ending_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int s : kEndingSignals) {
-    sigaddset(&set, s);
-  }
-  return set;
-}
-
 void install_handlers() {
   if (g_hidden.installed) {
     return;
@@ -74,7 +65,7 @@ void install_handlers() {
     }
     struct sigaction action {};
     action.sa_handler = &remove_hidden_and_reraise;
-    action.sa_mask = ending_signals();
+    action.sa_mask = ending_signal_set();
     ::sigaction(kEndingSignals.at(k), &action, nullptr);
   }
 }
@@ -107,7 +98,7 @@ void forget(int slot) {
 class SignalsHeld {
  public:
   SignalsHeld() {
-    const sigset_t set = ending_signals();
+    const sigset_t set = ending_signal_set();
     ::sigprocmask(SIG_BLOCK, &set, &saved_);
   }
   SignalsHeld(const SignalsHeld&) = delete;

@@ -14,12 +14,11 @@
 #include <csignal>
 #include <cstring>
 
+#include "host/linux/ending_signals.h"
+
 namespace host::rewrite_guard {
 
 namespace {
-
-constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP,
-                                               SIGQUIT};
 
 struct State {
   volatile std::sig_atomic_t armed = 0;
@@ -116,15 +115,6 @@ extern "C" void put_back_and_reraise(int signal_number) {
   ::raise(signal_number);
 }
 
-sigset_t ending_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int s : kEndingSignals) {
-    sigaddset(&set, s);
-  }
-  return set;
-}
-
 void close_descriptors() {
   for (int* fd : {&g_state.copy_fd, &g_state.target_fd}) {
     if (*fd >= 0) {
@@ -153,7 +143,7 @@ bool arm(int copy_fd, int target_fd, const std::string& mark_path) {
   std::memcpy(g_state.mark.data(), mark_path.c_str(), mark_path.size() + 1);
   struct sigaction action {};
   action.sa_handler = &put_back_and_reraise;
-  action.sa_mask = ending_signals();
+  action.sa_mask = ending_signal_set();
   for (std::size_t k = 0; k < kEndingSignals.size(); ++k) {
     struct sigaction& previous = g_state.previous.at(k);
     if (::sigaction(kEndingSignals.at(k), nullptr, &previous) != 0 ||
@@ -174,7 +164,7 @@ void disarm() {
 }
 
 void finish_rewrite() {
-  const sigset_t set = ending_signals();
+  const sigset_t set = ending_signal_set();
   sigset_t saved;
   ::sigprocmask(SIG_BLOCK, &set, &saved);
   const bool armed = g_state.armed != 0;
@@ -186,7 +176,7 @@ void finish_rewrite() {
 }
 
 void put_back_now() {
-  const sigset_t set = ending_signals();
+  const sigset_t set = ending_signal_set();
   sigset_t saved;
   ::sigprocmask(SIG_BLOCK, &set, &saved);
   if (g_state.armed != 0) {

@@ -11,12 +11,12 @@
 #include <cerrno>
 #include <csignal>
 
+#include "host/linux/ending_signals.h"
+
 namespace host::terminal_signals {
 
 namespace {
 
-constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP,
-                                               SIGQUIT};
 // + TSTP, CONT, WINCH
 constexpr std::size_t kHandled = kEndingSignals.size() + 3;
 

@@ -178,42 +178,4 @@ Fault MemoryHost::copy_rest(Handle from, Handle to) {
   }
 }
 
-Fault MemoryHost::commit_replacement(Handle h) {
-  const OpenFile* const it = files_.find(h);
-  const auto r = replaces_.find(h);
-  if (it == nullptr || r == replaces_.end()) {
-    return Fault::Code(kInvalidHandle);
-  }
-  const std::string target = r->second;
-  if (it->device) {
-    replaces_.erase(r);
-    files_.forget(h);
-    return {};
-  }
-  Fault fault = disk_.file_place(target, false);
-  FileData* const old = disk_.find_file(target);
-  if (fault.ok()) {
-    if (auto f = faults_.injected(Call::kClose, target)) {
-      fault = *f;
-    }
-  }
-  if (fault.ok() && old == nullptr) {
-    fault = disk_.take_entry();
-  }
-  if (!fault.ok()) {
-    drop_replacement(h);
-    files_.forget(h);
-    return fault;
-  }
-  if (old != nullptr) {
-    disk_.free_bytes(old->bytes.size());
-  }
-  const std::string pending = it->path;
-  disk_.file_at(target) = std::move(disk_.file_at(pending));
-  disk_.erase_file(pending);
-  replaces_.erase(r);
-  files_.forget(h);
-  return {};
-}
-
 }  // namespace host

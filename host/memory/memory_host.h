@@ -172,7 +172,6 @@ class MemoryHost final : public Host {
   }
   Result<Handle> create_replacement(std::string_view path) override;
   Fault copy_rest(Handle from, Handle to) override;
-  Fault commit_replacement(Handle h) override;
   bool begin_rewrite(Handle copy, Handle target,
                      std::string_view mark) override {
     return rewrite_.begin(copy, target, mark);
@@ -214,7 +213,6 @@ class MemoryHost final : public Host {
   void write_stdout(std::string_view bytes) override {
     console_.write_stdout(bytes);
   }
-  bool flush_stdout() override { return true; }
   bool stdin_is_console() override { return console_.stdin_is_console(); }
   std::optional<std::string> poll_key() override { return console_.poll_key(); }
   std::optional<std::uint8_t> read_stdin_byte() override {

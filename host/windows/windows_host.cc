@@ -157,7 +157,6 @@ class WindowsHost final : public Host {
   }
   Result<Handle> create_replacement(std::string_view path) override;
   Fault copy_rest(Handle from, Handle to) override;
-  Fault commit_replacement(Handle h) override;
   bool begin_rewrite(Handle copy, Handle target,
                      std::string_view mark) override {
     HANDLE from = handle_of(copy);
@@ -190,10 +189,6 @@ class WindowsHost final : public Host {
   }
   bool stdout_is_console() override { return stdout_console_; }
   void write_stdout(std::string_view bytes) override;
-  bool flush_stdout() override {
-    flush_output();
-    return true;
-  }
   bool stdin_is_console() override { return stdin_console_; }
   std::optional<std::string> poll_key() override;
   std::optional<std::uint8_t> read_stdin_byte() override;
@@ -725,33 +720,6 @@ Fault WindowsHost::copy_rest(Handle from, Handle to) {
       return Fault::Code(kDiskFull);
     }
   }
-}
-
-Fault WindowsHost::commit_replacement(Handle h) {
-  const auto r = replacements_.find(h);
-  if (r == replacements_.end()) {
-    return Fault::Code(kInvalidHandle);
-  }
-  const Replacement replacement = r->second;
-  replacements_.erase(r);
-  const auto it = files_.find(h);
-  const DWORD closed = it == files_.end() ? 0 : it->second.handle.close();
-  if (it != files_.end()) {
-    files_.erase(it);
-  }
-  if (replacement.hidden.empty()) {
-    return fault_from_win32(closed);
-  }
-  if (closed == 0 &&
-      ::MoveFileExW(replacement.hidden.c_str(), replacement.name.c_str(),
-                    MOVEFILE_REPLACE_EXISTING) != 0) {
-    // The moved file keeps the hidden file's attributes: made ordinary.
-    ::SetFileAttributesW(replacement.name.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return {};
-  }
-  const DWORD error = closed != 0 ? closed : ::GetLastError();
-  ::DeleteFileW(replacement.hidden.c_str());
-  return fault_from_win32(error);
 }
 
 bool WindowsHost::is_device(Handle h) {
