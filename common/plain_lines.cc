@@ -5,7 +5,7 @@
 // line wholly inside a block is short; in one that fails, the lines end
 // before the first byte out of place. A first block with no byte before it
 // to read, the last bytes, and every block when the limit is shorter than
-// a block's lines, are sorted into bit masks and taken line by line.
+// a block's lines, are turned into bit masks and taken line by line.
 #include "common/plain_lines.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 #endif
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
-#define COMMON_SORT_BY_32 1
+#define COMMON_SCAN_32_BYTES 1
 // The C library's answer to what the processor has; its header is written
 // for C, which clang does not take as C++.
 #if defined(__GLIBC__) && !defined(__clang__)
@@ -114,7 +114,7 @@ class LineFollower {
   LineFollower(std::size_t limit, bool stop_at_empty)
       : limit_(limit), stop_at_empty_(stop_at_empty) {}
 
-  // The block at offset `at`, sorted; false once the lines end in it.
+  // The block at offset `at`, as masks; false once the lines end in it.
   bool take(const BlockMasks& m, std::size_t at) {
     const std::uint64_t due = (m.cr << 1U) | (cr_before_ ? 1U : 0U);
     std::uint64_t stop = m.stop | (m.lf ^ due);
@@ -251,7 +251,7 @@ Checked run_by_16(const std::uint8_t* p, std::size_t at, std::size_t size,
   return {at, false};
 }
 
-#if defined(COMMON_SORT_BY_32)
+#if defined(COMMON_SCAN_32_BYTES)
 __attribute__((target("avx2"))) inline __m256i splat32(std::uint8_t b) {
   return _mm256_set1_epi8(static_cast<char>(b));
 }
@@ -324,38 +324,38 @@ __attribute__((target("avx2"))) Checked run_by_32(const std::uint8_t* p,
 #endif
 
 template <bool kEmpty, bool kPair>
-CheckedRun run_for(ByteSort sort) {
-#if defined(COMMON_SORT_BY_32)
-  if (sort != ByteSort::kBy16 && can_sort_by_32()) {
+CheckedRun run_for(ScanWidth width) {
+#if defined(COMMON_SCAN_32_BYTES)
+  if (width != ScanWidth::k16Bytes && can_scan_32_bytes()) {
     return run_by_32<kEmpty, kPair>;
   }
 #else
-  (void)sort;
+  (void)width;
 #endif
   return run_by_16<kEmpty, kPair>;
 }
 
-CheckedRun run_for(ByteSort sort, const LineStops& stops) {
+CheckedRun run_for(ScanWidth width, const LineStops& stops) {
   if (stops.empty_line) {
-    return stops.pair != nullptr ? run_for<true, true>(sort)
-                                 : run_for<true, false>(sort);
+    return stops.pair != nullptr ? run_for<true, true>(width)
+                                 : run_for<true, false>(width);
   }
-  return stops.pair != nullptr ? run_for<false, true>(sort)
-                               : run_for<false, false>(sort);
+  return stops.pair != nullptr ? run_for<false, true>(width)
+                               : run_for<false, false>(width);
 }
 #endif
 
 }  // namespace
 
-bool can_sort_by_32() {
-#if defined(COMMON_SORT_BY_32) && defined(COMMON_CPU_FROM_LIBRARY)
+bool can_scan_32_bytes() {
+#if defined(COMMON_SCAN_32_BYTES) && defined(COMMON_CPU_FROM_LIBRARY)
   // What the C library found when it asked the processor at start. The
   // compiler's own question would ask the processor again at every start
   // of the program, used or not, which costs tens of microseconds where
   // each question traps to a hypervisor.
   static const bool can = CPU_FEATURE_ACTIVE(AVX2);
   return can;
-#elif defined(COMMON_SORT_BY_32)
+#elif defined(COMMON_SCAN_32_BYTES)
   static const bool can = __builtin_cpu_supports("avx2") != 0;
   return can;
 #else
@@ -365,14 +365,14 @@ bool can_sort_by_32() {
 
 std::size_t plain_lines(const std::uint8_t* p, const std::uint8_t* end,
                         std::size_t limit, const LineStops& stops,
-                        ByteSort sort) {
+                        ScanWidth width) {
   LineFollower lines(limit, stops.empty_line);
   const auto size = static_cast<std::size_t>(end - p);
 #if defined(__SSE2__)
-  const CheckedRun checked_run = run_for(sort, stops);
+  const CheckedRun checked_run = run_for(width, stops);
   const bool checks_suffice = limit >= kLongestInBlock;
 #else
-  (void)sort;
+  (void)width;
 #endif
   std::size_t at = 0;
   while (at < size) {
@@ -385,7 +385,7 @@ std::size_t plain_lines(const std::uint8_t* p, const std::uint8_t* end,
       }
     }
 #endif
-    // One block sorted, with the byte before it. The last bytes are
+    // One block turned into masks, with the byte before it. The last bytes are
     // followed by ordinary ones: a carriage return at the very end has no
     // line feed after it. Before the first byte, with none to read, stands
     // one that no pair begins with.
