@@ -19,14 +19,9 @@
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define COMMON_SCAN_32_BYTES 1
-// The C library's answer to what the processor has; its header is written
-// for C, which clang does not take as C++.
-#if defined(__GLIBC__) && !defined(__clang__)
-#define COMMON_CPU_FROM_LIBRARY 1
-#include <sys/platform/x86.h>
-#endif
 #endif
 
+#include "common/cpu_features.h"
 #include "common/line_scan.h"
 
 namespace common {
@@ -346,22 +341,6 @@ CheckedRun run_for(ScanWidth width, const LineStops& stops) {
 #endif
 
 }  // namespace
-
-bool can_scan_32_bytes() {
-#if defined(COMMON_SCAN_32_BYTES) && defined(COMMON_CPU_FROM_LIBRARY)
-  // What the C library found when it asked the processor at start. The
-  // compiler's own question would ask the processor again at every start
-  // of the program, used or not, which costs tens of microseconds where
-  // each question traps to a hypervisor.
-  static const bool can = CPU_FEATURE_ACTIVE(AVX2);
-  return can;
-#elif defined(COMMON_SCAN_32_BYTES)
-  static const bool can = __builtin_cpu_supports("avx2") != 0;
-  return can;
-#else
-  return false;
-#endif
-}
 
 std::size_t plain_lines(const std::uint8_t* p, const std::uint8_t* end,
                         std::size_t limit, const LineStops& stops,

@@ -42,9 +42,6 @@ std::size_t plain_lines(const std::uint8_t* p, const std::uint8_t* end,
                         std::size_t limit, const LineStops& stops,
                         ScanWidth width = ScanWidth::kWidest);
 
-// True when the processor can look at bytes 32 at a time.
-bool can_scan_32_bytes();
-
 }  // namespace common
 
 #endif  // COMMON_PLAIN_LINES_H_
