@@ -4,17 +4,11 @@ if(BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
 
-  # Unit tests: the *_test.cc files beside the code they test.
-  set(UNIT_SOURCES)
-  foreach(dir dos host host/contract host/memory host/linux common txtswap
-          daydir rowpick minicmd)
-    file(GLOB t CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cc)
-    list(APPEND UNIT_SOURCES ${t})
-  endforeach()
+  unit_test_sources(UNIT_SOURCES)
   add_executable(unit_tests ${UNIT_SOURCES})
   target_link_libraries(unit_tests PRIVATE common memory_host GTest::gtest
                         GTest::gtest_main)
-  foreach(program txtswap daydir rowpick minicmd)
+  foreach(program ${PROGRAMS})
     if(TARGET ${program}_parts)
       target_link_libraries(unit_tests PRIVATE ${program}_parts)
     endif()
@@ -30,7 +24,7 @@ if(BUILD_TESTS)
   target_include_directories(e2e_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(e2e_tests PRIVATE
       BIN_DIR="${CMAKE_BINARY_DIR}/bin" SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  foreach(program txtswap daydir rowpick minicmd)
+  foreach(program ${PROGRAMS})
     if(TARGET ${program})
       add_dependencies(e2e_tests ${program})
     endif()

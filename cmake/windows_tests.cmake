@@ -24,13 +24,8 @@ if(BUILD_TESTS)
   # The project's warnings are for its own code.
   set_target_properties(gtest gtest_main PROPERTIES COMPILE_OPTIONS "-w")
 
-  set(WINDOWS_UNIT_SOURCES)
-  foreach(dir dos host host/contract host/memory host/windows common txtswap
-          daydir rowpick)
-    file(GLOB t CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cc)
-    list(APPEND WINDOWS_UNIT_SOURCES ${t})
-  endforeach()
-  add_executable(unit_tests ${WINDOWS_UNIT_SOURCES})
+  unit_test_sources(UNIT_SOURCES)
+  add_executable(unit_tests ${UNIT_SOURCES})
   target_link_libraries(unit_tests PRIVATE common memory_host gtest gtest_main)
   foreach(program ${PROGRAMS})
     if(TARGET ${program}_parts)
