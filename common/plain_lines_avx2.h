@@ -30,6 +30,8 @@ __attribute__((target("avx2"))) inline std::uint64_t bits32(__m256i hits,
          << (32 * i);
 }
 
+// The checked blocks from offset `at` on, looked at 32 bytes at a time
+// (see Checked); kEmpty and kPair say which of the stops apply.
 template <bool kEmpty, bool kPair>
 __attribute__((target("avx2"))) Checked run_by_32(const std::uint8_t* p,
                                                   std::size_t at,

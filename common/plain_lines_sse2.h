@@ -60,6 +60,8 @@ inline std::uint64_t bits16(__m128i hits, unsigned i) {
          << (16 * i);
 }
 
+// The checked blocks from offset `at` on, looked at 16 bytes at a time
+// (see Checked); kEmpty and kPair say which of the stops apply.
 template <bool kEmpty, bool kPair>
 Checked run_by_16(const std::uint8_t* p, std::size_t at, std::size_t size,
                   const LineStops& stops, LineFollower& lines) {
