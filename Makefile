@@ -134,24 +134,29 @@ lint: deps-lint
 format:
 	$(CLANG_FORMAT) -i $$(git ls-files '*.cc' '*.h')
 
-# clang-tidy with the checks in .clang-tidy over every tracked .cc file, on
-# the compile commands of a Debug build (TIDY_BUILD); any finding fails.
+# clang-tidy with the checks in .clang-tidy over every .cc file the builds
+# compile, on the compile commands of a Debug build (TIDY_BUILD); any finding
+# fails.
 TIDY_BUILD ?= build-debug
-# The Windows host's files (host/windows/) and the launcher and the file holder
-# of the tests under Wine are checked on the compile commands of a Debug
-# cross build, with the cross compiler's C++ headers.
+# What only the Windows build compiles (the Windows host, and the launcher
+# and the file holder of the tests under Wine) is checked on the compile
+# commands of a Debug cross build, with the cross compiler's C++ headers.
 TIDY_WINDOWS_BUILD ?= build-windows-tidy
 MINGW_CXX = x86_64-w64-mingw32-g++-posix
+# The project's .cc files that the build in folder $(1) compiles, each once.
+built_sources = sed -n 's|^ *"file": "$(CURDIR)/\(.*\.cc\)"$$|\1|p' \
+  $(1)/compile_commands.json | sort -u
 tidy: deps-tidy
 	cmake -S . -B $(TIDY_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTS=ON >/dev/null
-	git ls-files '*.cc' | grep -v -e '^host/windows/' -e '^tests/wine/tail_launch.cc$$' -e '^tests/wine/hold_file.cc$$' | xargs -P $(JOBS) -n 4 \
+	$(call built_sources,$(TIDY_BUILD)) | xargs -P $(JOBS) -n 4 \
 	  $(CLANG_TIDY) -p $(TIDY_BUILD) \
 	  --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option
 	cmake -S . -B $(TIDY_WINDOWS_BUILD) \
 	  --toolchain cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTS=ON >/dev/null
 	headers=/usr/lib/gcc/x86_64-w64-mingw32/$$($(MINGW_CXX) -dumpversion)/include/c++; \
-	git ls-files 'host/windows/*.cc' tests/wine/tail_launch.cc tests/wine/hold_file.cc | xargs -P $(JOBS) -n 4 \
+	$(call built_sources,$(TIDY_WINDOWS_BUILD)) | \
+	  grep -vxF "$$($(call built_sources,$(TIDY_BUILD)))" | xargs -P $(JOBS) -n 4 \
 	  $(CLANG_TIDY) -p $(TIDY_WINDOWS_BUILD) \
 	  --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-warning-option \
 	  --extra-arg=-isystem$$headers \

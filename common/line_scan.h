@@ -8,9 +8,7 @@
 #include <bit>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "common/line_scan_sse2.h"
 
 namespace common {
 
@@ -32,16 +30,13 @@ inline constexpr std::array<bool, 256> kLineByte = [] {
 // The first byte at or after p that needs a look of its own, or end. All
 // such bytes are below 27: sixteen bytes at a time are passed over while
 // none of them is, and a low byte that needs no look (a Tab) is passed by.
-// The few bytes at the end of the buffer are looked at one by one.
+// The few bytes at the end of the buffer, and every byte on a processor
+// without the vector registers, are looked at one by one.
 inline const std::uint8_t* find_line_byte(const std::uint8_t* p,
                                           const std::uint8_t* end) {
 #if defined(__SSE2__)
-  const __m128i highest_low = _mm_set1_epi8(static_cast<char>(kCtrlZ));
   while (end - p >= 16) {
-    const __m128i block =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));  // NOLINT
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highest_low), block);
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(low));
+    const unsigned mask = detail::bytes_at_most_of_16(p, kCtrlZ);
     if (mask == 0) {
       p += 16;
       continue;

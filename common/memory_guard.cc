@@ -5,11 +5,9 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "common/errors.h"
+#include "common/heap_tuning.h"
 #include "common/runtime.h"
 
 namespace common {
@@ -24,10 +22,6 @@ constexpr std::size_t kWorkingRoom = std::size_t{768} * 1024;
 // Room for the handler, the report and the terminal after memory has run
 // out all the same. It is address space only: its pages are never touched.
 constexpr std::size_t kReserveBytes = std::size_t{256} * 1024;
-
-#if defined(__GLIBC__)
-constexpr int kHeapBlocksUpTo = 1 << 20;
-#endif
 
 struct GiveBack {
   void operator()(void* p) const { std::free(p); }  // NOLINT(*-no-malloc)
@@ -46,14 +40,8 @@ MemoryState& memory_state() {
 }  // namespace
 
 MemoryGuard::MemoryGuard() {
-#if defined(__GLIBC__)
-  // The reserve and the 256 KiB blocks of the channels come from the heap,
-  // not each from a mapping of its own that is made and given back again
-  // (two more calls to the system for each, and a new page): TXTSWAP on a
-  // small file, 0.015 ms less. What is freed stays for the next block.
-  ::mallopt(M_MMAP_THRESHOLD, kHeapBlocksUpTo);
-  ::mallopt(M_TRIM_THRESHOLD, 4 * kHeapBlocksUpTo);
-#endif
+  // The reserve and the blocks of the channels come from the heap.
+  tune_heap();
   // Both are taken without operator new: with this little memory there
   // may be no room to throw even its exception. The working room is taken
   // first, so that the reserve lies above it and keeps the heap from

@@ -28,10 +28,10 @@ struct LineStops {
   bool after_line_feed = false;
 };
 
-// How the bytes are looked at: the widest way the processor has, or one
-// named (tests compare them; a way the processor lacks falls back to 16
-// bytes at a time).
-enum class ByteSort : std::uint8_t { kWidest, kBy16, kBy32 };
+// How many bytes are looked at in one step: as many as the processor's
+// widest vector registers hold, or a width named (tests compare them; a
+// width the processor lacks falls back to 16 bytes).
+enum class ScanWidth : std::uint8_t { kWidest, k16Bytes, k32Bytes };
 
 // The bytes of the lines from p that lie wholly before end, their ends
 // included, while each ends in CR LF, holds no NUL, line feed, carriage
@@ -40,10 +40,7 @@ enum class ByteSort : std::uint8_t { kWidest, kBy16, kBy32 };
 // start of a line.
 std::size_t plain_lines(const std::uint8_t* p, const std::uint8_t* end,
                         std::size_t limit, const LineStops& stops,
-                        ByteSort sort = ByteSort::kWidest);
-
-// True when the processor can look at bytes 32 at a time.
-bool can_sort_by_32();
+                        ScanWidth width = ScanWidth::kWidest);
 
 }  // namespace common
 

@@ -1,6 +1,6 @@
 // The measure of ordinary lines against a plain reading of its rule, line
 // by line, on random texts and on lines placed at the edges of its blocks,
-// in both ways of looking at the bytes.
+// at both widths of looking at the bytes.
 #include "common/plain_lines.h"
 
 #include <gtest/gtest.h>
@@ -58,12 +58,12 @@ void expect_as_reference(const std::string& text, std::size_t limit,
   const auto* p = reinterpret_cast<const std::uint8_t*>(buffer.data()) + 1;
   const std::size_t want =
       reference(text, stops.after_line_feed ? '\n' : -1, limit, stops);
-  for (const ByteSort sort : {ByteSort::kBy16, ByteSort::kBy32}) {
-    EXPECT_EQ(plain_lines(p, p + text.size(), limit, stops, sort), want)
+  for (const ScanWidth width : {ScanWidth::k16Bytes, ScanWidth::k32Bytes}) {
+    EXPECT_EQ(plain_lines(p, p + text.size(), limit, stops, width), want)
         << testing::PrintToString(text) << " limit " << limit << " empty "
         << stops.empty_line << " pair " << (stops.pair != nullptr)
         << " after lf " << stops.after_line_feed << " by "
-        << static_cast<int>(sort);
+        << static_cast<int>(width);
   }
 }
 
