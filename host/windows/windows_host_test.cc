@@ -263,6 +263,7 @@ TEST_F(WindowsHostTest, RunsTakingOneTurnInQuickSuccessionNeverHoldItTogether) {
   std::atomic<int> together{0};
   std::atomic<int> refused{0};
   std::vector<std::thread> runs;
+  runs.reserve(kRuns);
   for (int r = 0; r < kRuns; ++r) {
     runs.emplace_back([&] {
       const std::unique_ptr<Host> run = make_windows_host();
