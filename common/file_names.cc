@@ -168,7 +168,7 @@ class NameBuilder {
 
 }  // namespace
 
-bool refused_in_name(char c) { return host::refused_name_byte(c); }
+bool refused_in_name(char c) { return dos::refused_name_byte(c); }
 
 namespace {
 

@@ -167,7 +167,7 @@ TEST_F(FileNames, CheckAndDerivedNameCutAlike) {
       ASSERT_EQ(full->name.substr(0, directory.size()), directory);
       checked = full->name.substr(directory.size());
     }
-    const auto derived = host::dos_name_of(c.typed);
+    const auto derived = dos::dos_name_of(c.typed);
     EXPECT_EQ(checked, c.checked);
     EXPECT_EQ(derived, c.derived);
     EXPECT_EQ(checked != derived, c.differs);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace host {
+namespace dos {
 
 namespace {
 
@@ -224,4 +224,4 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   return true;
 }
 
-}  // namespace host
+}  // namespace dos

@@ -1,15 +1,15 @@
 // DOS names over host names: the 8.3 name a host entry is seen under, the
 // form in which the file system compares names, the NUL device, and DOS
 // wildcard matching.
-#ifndef HOST_DOS_NAMES_H_
-#define HOST_DOS_NAMES_H_
+#ifndef DOS_DOS_NAMES_H_
+#define DOS_DOS_NAMES_H_
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace dos {
 
 // True for a byte that no DOS name holds: a control byte, a double quote, or
 // one of + , : ; < = > [ ] | (a colon is taken only after a drive letter;
@@ -67,6 +67,6 @@ bool is_null_device(std::string_view component);
 // A and AB, "*" only names without an extension, "*.*" every name).
 bool wildcard_match(std::string_view pattern, std::string_view name);
 
-}  // namespace host
+}  // namespace dos
 
-#endif  // HOST_DOS_NAMES_H_
+#endif  // DOS_DOS_NAMES_H_

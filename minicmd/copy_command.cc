@@ -185,11 +185,11 @@ Outcome copy_command(host::Host& h, const std::vector<std::string>& arguments) {
   const std::string& source = arguments[0];
   const std::string destination = arguments.size() == 2 ? arguments[1] : ".";
   // Each name as the programs would look it up: its 8.3 DOS form.
-  const auto source_dos = host::dos_name_as_typed(source, true);
+  const auto source_dos = dos::dos_name_as_typed(source, true);
   if (!source_dos) {
     return {{"Invalid file name - " + source, count_line(0)}, false};
   }
-  const auto destination_dos = host::dos_name_as_typed(destination);
+  const auto destination_dos = dos::dos_name_as_typed(destination);
   if (!destination_dos) {
     return {{"Invalid file name - " + destination, count_line(0)}, false};
   }

@@ -93,7 +93,7 @@ std::string current_host_directory() {
 CurrentDirectory read_current_directory() {
   CurrentDirectory cwd{current_host_directory(), {}};
   for (const std::string& part : split_host(cwd.host)) {
-    cwd.dos.push_back(dos_component_of(part));
+    cwd.dos.push_back(dos::dos_component_of(part));
   }
   return cwd;
 }
@@ -133,7 +133,7 @@ Result<std::vector<std::string>> directory_names(const std::string& dir) {
 Result<std::optional<FoundEntry>> find_entry_with_stat(
     const std::string& dir, const std::string& component) {
   // The very name, without the blanks that do not count: no search needed.
-  const std::string very = without_padding(component);
+  const std::string very = dos::without_padding(component);
   if (very.empty()) {
     return {};
   }
@@ -145,7 +145,7 @@ Result<std::optional<FoundEntry>> find_entry_with_stat(
     return {{}, names.fault};
   }
   const std::optional<std::string> chosen =
-      choose_entry(names.value, component);
+      dos::choose_entry(names.value, component);
   if (!chosen) {
     return {};
   }
@@ -216,7 +216,7 @@ Result<std::string> host_directory(const DosComponents& parts,
   std::size_t i = 0;
   if (!cwd.host.empty()) {
     while (i < count && i < cwd.dos.size() &&
-           upper_ascii(parts[i]) == cwd.dos[i]) {
+           dos::upper_ascii(parts[i]) == cwd.dos[i]) {
       ++i;
     }
   }
@@ -253,9 +253,9 @@ Result<Target> locate(std::string_view path, const CurrentDirectory& cwd) {
   // in a current directory that was removed.
   const bool drive = path.size() >= 2 && path[1] == ':';
   const std::string_view bare = drive ? path.substr(2) : path;
-  if ((!drive || upper_ascii(path.substr(0, 1)) == "C") &&
+  if ((!drive || dos::upper_ascii(path.substr(0, 1)) == "C") &&
       bare.find_first_of("\\/") == std::string_view::npos &&
-      is_null_device(bare)) {
+      dos::is_null_device(bare)) {
     return {Target{"/dev", std::string(bare), std::nullopt}, {}};
   }
   const auto parts = dos_components(path, cwd);
@@ -271,7 +271,7 @@ Result<Target> locate(std::string_view path, const CurrentDirectory& cwd) {
     return {{}, dir.fault};
   }
   Target t{dir.value, parts.value.back(), std::nullopt, std::nullopt};
-  if (!is_null_device(t.component)) {
+  if (!dos::is_null_device(t.component)) {
     const auto found = find_entry_with_stat(t.dir, t.component);
     if (!found.ok()) {
       return {{}, found.fault};

@@ -119,7 +119,7 @@ Result<std::string> program_file(std::string_view path,
   // stand-in, installed beside the running program.
   const auto parts = dos_components(path, cwd);
   if (parts.ok() && parts.value.size() == 1 &&
-      upper_ascii(parts.value.front()) == kInterpreterName) {
+      dos::upper_ascii(parts.value.front()) == kInterpreterName) {
     std::vector<char> self(PATH_MAX + 1);
     const ssize_t n = ::readlink("/proc/self/exe", self.data(), PATH_MAX);
     if (n > 0) {
@@ -418,7 +418,7 @@ LinuxHost::LinuxHost(int argc, char** argv)
   // The stream form on a terminal still shows a file's bytes rather than
   // let them act on the terminal (clear it, set its title or clipboard).
   stdout_plain_terminal_ = standard.stdout_console && !stdout_console_;
-  stdout_utf8_ = cp437::locale_is_utf8(
+  stdout_utf8_ = dos::cp437::locale_is_utf8(
       std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   stdin_console_ = standard.stdin_console;
   if (const char* name = std::getenv(kCwdFileVariable);
@@ -495,7 +495,7 @@ Result<Handle> LinuxHost::open_target(const Target& t, OpenMode mode) {
   } else if (mode == OpenMode::kReadWrite) {
     flags = O_RDWR;
   }
-  if (is_null_device(t.component)) {
+  if (dos::is_null_device(t.component)) {
     return adopt(::open("/dev/null", flags | O_CLOEXEC));
   }
   if (!t.entry) {
@@ -540,7 +540,7 @@ Result<Handle> LinuxHost::create_file(std::string_view path) {
     return {-1, t.fault};
   }
   settle_cut_of(t.value.st);
-  if (is_null_device(t.value.component)) {
+  if (dos::is_null_device(t.value.component)) {
     return adopt(::open("/dev/null", O_RDWR | O_CLOEXEC));
   }
   std::string host_path;
@@ -553,7 +553,7 @@ Result<Handle> LinuxHost::create_file(std::string_view path) {
     }
   } else {
     // A new file gets the name as DOS holds it: upper case, 8.3.
-    const auto name = dos_name_of(t.value.component);
+    const auto name = dos::dos_name_of(t.value.component);
     if (!name) {
       return {-1, Fault::Code(kPathNotFound)};
     }
@@ -576,7 +576,7 @@ Result<Handle> LinuxHost::open_or_create_file(std::string_view path) {
   if (t.value.entry && t.value.st) {
     return open_target(t.value, OpenMode::kReadWrite);
   }
-  if (is_null_device(t.value.component)) {
+  if (dos::is_null_device(t.value.component)) {
     return adopt(::open("/dev/null", O_RDWR | O_CLOEXEC));
   }
   // Missing (or a link to nothing yet): made without emptying, so that a
@@ -585,7 +585,7 @@ Result<Handle> LinuxHost::open_or_create_file(std::string_view path) {
   if (t.value.entry) {
     host_path = t.value.host_path();
   } else {
-    const auto name = dos_name_of(t.value.component);
+    const auto name = dos::dos_name_of(t.value.component);
     if (!name) {
       return {-1, Fault::Code(kPathNotFound)};
     }
@@ -838,7 +838,7 @@ Fault LinuxHost::delete_file(std::string_view path) {
     return t.fault;
   }
   settle_cut_of(t.value.st);
-  if (is_null_device(t.value.component)) {
+  if (dos::is_null_device(t.value.component)) {
     return Fault::Code(kAccessDenied);
   }
   if (!t.value.entry) {
@@ -882,8 +882,8 @@ Result<std::vector<std::string>> LinuxHost::find_files(
   const std::string& wanted = parts.value.back();
   std::vector<std::string> out;
   for (const std::string& name : names.value) {
-    const auto dos = dos_name_of(name);
-    if (!dos || !wildcard_match(wanted, *dos)) {
+    const auto dos = dos::dos_name_of(name);
+    if (!dos || !dos::wildcard_match(wanted, *dos)) {
       continue;
     }
     const auto st = stat_of(join_host(dir.value, name));
@@ -904,7 +904,7 @@ Result<Attributes> LinuxHost::attributes(std::string_view path) {
   if (!t.ok()) {
     return {{}, t.fault};
   }
-  if (is_null_device(t.value.component)) {
+  if (dos::is_null_device(t.value.component)) {
     return {};
   }
   // The lookup's own stat of the entry (following links; nothing for a
@@ -926,7 +926,7 @@ Fault LinuxHost::make_ordinary(std::string_view path) {
   if (!t.ok()) {
     return t.fault;
   }
-  if (is_null_device(t.value.component)) {
+  if (dos::is_null_device(t.value.component)) {
     return {};
   }
   const auto& st = t.value.st;
@@ -967,7 +967,7 @@ Result<Handle> LinuxHost::create_replacement(std::string_view path) {
     return {-1, t.fault};
   }
   settle_cut_of(t.value.st);
-  if (is_null_device(t.value.component)) {
+  if (dos::is_null_device(t.value.component)) {
     const auto h = adopt(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     if (h.ok()) {
       replacements_.emplace(h.value, ReplacementFile());
@@ -991,7 +991,7 @@ Result<Handle> LinuxHost::create_replacement(std::string_view path) {
       }
     }
   } else {
-    const auto dos = dos_name_of(t.value.component);
+    const auto dos = dos::dos_name_of(t.value.component);
     if (!dos) {
       return {-1, Fault::Code(kPathNotFound)};
     }
@@ -1177,7 +1177,7 @@ Fault LinuxHost::make_directory(std::string_view name) {
     return Fault::Code(kAccessDenied);
   }
   // DOS stores the name upper-cased and cut to 8.3.
-  const auto dos = dos_name_of(parts.value.back());
+  const auto dos = dos::dos_name_of(parts.value.back());
   if (!dos) {
     return Fault::Code(kPathNotFound);
   }

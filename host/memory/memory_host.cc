@@ -182,13 +182,13 @@ void MemoryHost::set_current(std::string_view dir) {
 }
 
 void MemoryHost::fail(Call call, Fault fault, std::string_view path) {
-  faults_.push_back(Injected{call, fault, path.empty() ? "" : upper_ascii(path),
-                             std::nullopt});
+  faults_.push_back(Injected{
+      call, fault, path.empty() ? "" : dos::upper_ascii(path), std::nullopt});
 }
 
 void MemoryHost::fail_open(OpenMode mode, Fault fault, std::string_view path) {
   faults_.push_back(Injected{Call::kOpen, fault,
-                             path.empty() ? "" : upper_ascii(path), mode});
+                             path.empty() ? "" : dos::upper_ascii(path), mode});
 }
 
 std::optional<Fault> MemoryHost::injected(Call call, const std::string& path,
@@ -231,7 +231,7 @@ Result<std::vector<std::string>> MemoryHost::dos_parts(
   std::vector<std::string> parts;
   if (rest.front() != '\\') {
     for (const std::string& c : split_path(cwd_)) {
-      parts.push_back(dos_component_of(c));
+      parts.push_back(dos::dos_component_of(c));
     }
   }
   for (const std::string& part : split_path(rest)) {
@@ -255,7 +255,7 @@ std::string MemoryHost::stored_path(const std::vector<std::string>& parts,
   std::string dir = "C:\\";
   std::size_t i = 0;
   while (i < count && i < cwd.size() &&
-         upper_ascii(parts[i]) == dos_component_of(cwd[i])) {
+         dos::upper_ascii(parts[i]) == dos::dos_component_of(cwd[i])) {
     dir += (i == 0 ? "" : "\\") + cwd[i];
     ++i;
   }
@@ -265,10 +265,10 @@ std::string MemoryHost::stored_path(const std::vector<std::string>& parts,
     // a new entry would be named (its 8.3 form, or upper-cased as it is
     // when the rules refuse it, so that no entry finds it).
     std::optional<std::string> found;
-    if (i + 1 < count || !is_null_device(part)) {
+    if (i + 1 < count || !dos::is_null_device(part)) {
       found = entry_in(dir, part);
     }
-    const std::string name = found.value_or(dos_component_of(part));
+    const std::string name = found.value_or(dos::dos_component_of(part));
     dir = dir == "C:\\" ? dir + name : dir + "\\" + name;
   }
   return dir;
@@ -277,11 +277,11 @@ std::string MemoryHost::stored_path(const std::vector<std::string>& parts,
 std::optional<std::string> MemoryHost::entry_in(const std::string& dir,
                                                 const std::string& part) const {
   const std::vector<std::string> names = children(dir);
-  const std::string very = without_padding(part);
+  const std::string very = dos::without_padding(part);
   if (std::find(names.begin(), names.end(), very) != names.end()) {
     return very;  // the very name
   }
-  return choose_entry(names, part);
+  return dos::choose_entry(names, part);
 }
 
 Result<std::string> MemoryHost::resolve(std::string_view name) const {
@@ -334,7 +334,7 @@ Result<Handle> MemoryHost::open_file(std::string_view path, OpenMode mode) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  const bool device = is_null_device(last_component(r.value));
+  const bool device = dos::is_null_device(last_component(r.value));
   if (const Fault place = file_place(r.value, device); !place.ok()) {
     return {-1, place};
   }
@@ -362,7 +362,7 @@ Result<Handle> MemoryHost::create_file(std::string_view path) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  const bool device = is_null_device(last_component(r.value));
+  const bool device = dos::is_null_device(last_component(r.value));
   if (const Fault place = file_place(r.value, device); !place.ok()) {
     return {-1, place};
   }
@@ -371,7 +371,7 @@ Result<Handle> MemoryHost::create_file(std::string_view path) {
     if (it != files_.end() && (it->second.read_only || held_open(r.value))) {
       return {-1, Fault::Code(kAccessDenied)};
     }
-    if (it == files_.end() && !dos_name_of(last_component(r.value))) {
+    if (it == files_.end() && !dos::dos_name_of(last_component(r.value))) {
       return {-1, Fault::Code(kPathNotFound)};
     }
     if (write_protected_) {
@@ -394,7 +394,8 @@ Result<Handle> MemoryHost::open_or_create_file(std::string_view path) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  if (!is_null_device(last_component(r.value)) && files_.contains(r.value)) {
+  if (!dos::is_null_device(last_component(r.value)) &&
+      files_.contains(r.value)) {
     return open_file(path, OpenMode::kReadWrite);
   }
   return create_file(path);
@@ -642,7 +643,7 @@ Fault MemoryHost::delete_file(std::string_view path) {
   if (!r.ok()) {
     return r.fault;
   }
-  const bool device = is_null_device(last_component(r.value));
+  const bool device = dos::is_null_device(last_component(r.value));
   if (const Fault place = file_place(r.value, device); !place.ok()) {
     return place;
   }
@@ -689,9 +690,9 @@ Result<std::vector<std::string>> MemoryHost::find_files(
   const std::string& wanted = parts.value.back();
   std::vector<std::string> out;
   for (const std::string& name : children(dir)) {
-    const auto dos = dos_name_of(name);
+    const auto dos = dos::dos_name_of(name);
     const std::string full = dir == "C:\\" ? dir + name : dir + "\\" + name;
-    if (dos && files_.contains(full) && wildcard_match(wanted, *dos)) {
+    if (dos && files_.contains(full) && dos::wildcard_match(wanted, *dos)) {
       out.push_back(prefix + *dos);
     }
   }
@@ -708,7 +709,7 @@ Result<std::string> MemoryHost::current_directory(char drive) {
   }
   std::vector<std::string> dos;
   for (const std::string& c : split_path(cwd_)) {
-    dos.push_back(dos_component_of(c));
+    dos.push_back(dos::dos_component_of(c));
   }
   return {joined(dos, dos.size()), {}};
 }
@@ -724,7 +725,7 @@ Fault MemoryHost::make_directory(std::string_view name) {
   if (r.value == "C:\\" || is_dir(r.value) || files_.contains(r.value)) {
     return Fault::Code(kAccessDenied);
   }
-  if (!dos_name_of(last_component(r.value))) {
+  if (!dos::dos_name_of(last_component(r.value))) {
     return Fault::Code(kPathNotFound);
   }
   if (write_protected_) {
@@ -839,7 +840,7 @@ Result<Attributes> MemoryHost::attributes(std::string_view path) {
   if (is_dir(r.value)) {
     return {Attributes{true, false}, {}};
   }
-  const bool device = is_null_device(last_component(r.value));
+  const bool device = dos::is_null_device(last_component(r.value));
   if (const Fault place = file_place(r.value, device); !place.ok()) {
     return {{}, place};
   }
@@ -866,7 +867,7 @@ Fault MemoryHost::make_ordinary(std::string_view path) {
   if (!r.ok()) {
     return r.fault;
   }
-  const bool device = is_null_device(last_component(r.value));
+  const bool device = dos::is_null_device(last_component(r.value));
   if (const Fault place = file_place(r.value, device); !place.ok()) {
     return place.code == kAccessDenied ? Fault::Code(kFileNotFound) : place;
   }
@@ -886,7 +887,7 @@ Result<Handle> MemoryHost::create_replacement(std::string_view path) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  const bool device = is_null_device(last_component(r.value));
+  const bool device = dos::is_null_device(last_component(r.value));
   if (const Fault place = file_place(r.value, device); !place.ok()) {
     return {-1, place};
   }
@@ -900,7 +901,7 @@ Result<Handle> MemoryHost::create_replacement(std::string_view path) {
     if (it != files_.end() && held_open(r.value)) {
       return {-1, Fault::Code(kSharingViolation)};
     }
-    if (it == files_.end() && !dos_name_of(last_component(r.value))) {
+    if (it == files_.end() && !dos::dos_name_of(last_component(r.value))) {
       return {-1, Fault::Code(kPathNotFound)};
     }
     if (write_protected_) {

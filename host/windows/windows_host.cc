@@ -383,7 +383,7 @@ bool WindowsHost::unread_device(std::string_view path) const {
   // device's ("\\.\AUX"), in any folder and with any extension.
   constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
   return full_path_of(wide(path)).starts_with(kDevicePrefix) &&
-         !is_null_device(last_component(path));
+         !dos::is_null_device(last_component(path));
 }
 
 Result<Handle> WindowsHost::adopt(OwnedHandle h, OpenMode mode) {
@@ -423,7 +423,7 @@ Result<Handle> WindowsHost::open_file(std::string_view path, OpenMode mode) {
   // read: another one (the console, a serial port) could wait for ever.
   // Pipes are no files.
   if (type == FILE_TYPE_CHAR &&
-      (mode == OpenMode::kWrite || is_null_device(last_component(path)))) {
+      (mode == OpenMode::kWrite || dos::is_null_device(last_component(path)))) {
     return adopt(std::move(h), mode);
   }
   return {-1, Fault::Code(kAccessDenied)};
@@ -468,7 +468,7 @@ Result<Handle> WindowsHost::open_or_create_file(std::string_view path) {
   }
   const DWORD type = ::GetFileType(h.get());
   if (type == FILE_TYPE_DISK ||
-      (type == FILE_TYPE_CHAR && is_null_device(last_component(path)))) {
+      (type == FILE_TYPE_CHAR && dos::is_null_device(last_component(path)))) {
     return adopt(std::move(h), OpenMode::kReadWrite);
   }
   return {-1, Fault::Code(kAccessDenied)};
@@ -611,7 +611,7 @@ Result<Attributes> WindowsHost::attributes(std::string_view path) {
   if (const Fault f = name_fault(path); !f.ok()) {
     return {{}, f};
   }
-  if (is_null_device(last_component(path))) {
+  if (dos::is_null_device(last_component(path))) {
     return {};
   }
   const DWORD a = ::GetFileAttributesW(wide(path).c_str());
@@ -649,7 +649,7 @@ Fault WindowsHost::make_ordinary(std::string_view path) {
   if (const Fault f = name_fault(path); !f.ok()) {
     return f;
   }
-  if (is_null_device(last_component(path))) {
+  if (dos::is_null_device(last_component(path))) {
     return {};
   }
   const std::wstring name = wide(path);
@@ -677,7 +677,7 @@ Result<Handle> WindowsHost::create_replacement(std::string_view path) {
   if (const Fault f = name_fault(path); !f.ok()) {
     return {-1, f};
   }
-  if (is_null_device(last_component(path))) {
+  if (dos::is_null_device(last_component(path))) {
     const auto h = create_file(path);
     if (h.ok()) {
       replacements_[h.value] = Replacement{};
@@ -777,7 +777,7 @@ Fault WindowsHost::delete_file(std::string_view path) {
   if (const Fault f = name_fault(path); !f.ok()) {
     return f;
   }
-  if (is_null_device(last_component(path))) {
+  if (dos::is_null_device(last_component(path))) {
     return Fault::Code(kAccessDenied);
   }
   const std::wstring name = wide(path);
@@ -823,15 +823,15 @@ Result<std::vector<std::string>> WindowsHost::find_files(
     // its own name when that is an 8.3 name already.
     std::optional<std::string> dos;
     if (data.cAlternateFileName[0] != L'\0') {
-      dos = upper_ascii(bytes(data.cAlternateFileName));
+      dos = dos::upper_ascii(bytes(data.cAlternateFileName));
     } else {
       const std::string own = bytes(data.cFileName);
-      dos = dos_name_of(own);
-      if (dos && *dos != upper_ascii(own)) {
+      dos = dos::dos_name_of(own);
+      if (dos && *dos != dos::upper_ascii(own)) {
         dos.reset();  // a long name without a short one: not visible
       }
     }
-    if (dos && wildcard_match(wanted, *dos)) {
+    if (dos && dos::wildcard_match(wanted, *dos)) {
       out.push_back(prefix + *dos);
     }
   } while (::FindNextFileW(find, &data) != 0);
@@ -882,7 +882,7 @@ Result<std::string> WindowsHost::current_directory(char drive) {
     return {{}, Fault::Code(kPathNotFound)};
   }
   // As DOS shows it: the short names, upper case.
-  std::string dos = upper_ascii(bytes(short_path_of(full)));
+  std::string dos = dos::upper_ascii(bytes(short_path_of(full)));
   dos.erase(0, 3);
   while (!dos.empty() && is_separator(dos.back())) {
     dos.pop_back();
@@ -911,7 +911,7 @@ Fault WindowsHost::make_directory(std::string_view name) {
     return Fault::Code(kAccessDenied);
   }
   // DOS stores the name upper-cased and cut to 8.3.
-  const auto dos = dos_name_of(last);
+  const auto dos = dos::dos_name_of(last);
   if (!dos) {
     return Fault::Code(kPathNotFound);
   }
@@ -1030,7 +1030,7 @@ Fault WindowsHost::run_program(std::string_view path, std::string_view tail) {
   }
   std::wstring program = wide(path);
   if (::GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES &&
-      upper_ascii(last_component(path)) == kInterpreterName) {
+      dos::upper_ascii(last_component(path)) == kInterpreterName) {
     // No COMMAND.COM where DOS kept it: the system's own interpreter.
     program = wide_result([](wchar_t* buf, DWORD size) {
                 return ::GetSystemDirectoryW(buf, size);
