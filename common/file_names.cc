@@ -23,12 +23,6 @@ constexpr std::size_t kLongestPrefix = 67;
 constexpr std::size_t kBaseBytes = 8;
 constexpr std::size_t kExtensionBytes = 3;
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Builds a full name byte by byte from the drive (and current directory)
 // onwards, one component after the other.
 class NameBuilder {
@@ -46,11 +40,11 @@ class NameBuilder {
     if (refused_) {
       return;
     }
-    const char c = upper(typed);
+    const char c = dos::upper_byte(typed);
     // Every byte counts against the bound as it is appended, also one that
     // a rule below takes out again.
     grow_check(1);
-    if (is_separator(c)) {
+    if (dos::is_separator(c)) {
       end_component(c);
     } else if (dots_ > 0) {
       // Only "." and ".." may begin with a dot.
@@ -143,7 +137,7 @@ class NameBuilder {
         return;
       }
       std::size_t previous = separator - 1;
-      while (previous > kRootSeparator && !is_separator(full_[previous])) {
+      while (previous > kRootSeparator && !dos::is_separator(full_[previous])) {
         --previous;
       }
       full_.resize(previous + 1);
@@ -178,14 +172,14 @@ std::optional<FullName> complete_name(const Text& name, bool quiet) {
   char drive = 0;
   std::string_view rest = typed;
   if (typed.size() >= 2 && typed[1] == ':') {
-    drive = upper(typed[0]);
+    drive = dos::upper_byte(typed[0]);
     rest = typed.substr(2);
   } else {
-    drive = upper(the_host().current_drive());
+    drive = dos::upper_byte(the_host().current_drive());
   }
   std::string start{drive, ':'};
   std::size_t limit = kFullNameLimit;
-  if (rest.empty() || !is_separator(rest.front())) {
+  if (rest.empty() || !dos::is_separator(rest.front())) {
     const auto dir = the_host().current_directory(drive);
     if (!dir.ok()) {
       if (quiet) {

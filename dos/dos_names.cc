@@ -20,10 +20,6 @@ bool refused_byte(char c, bool wildcards) {
   return refused_name_byte(c) || meaningful.find(c) != std::string_view::npos;
 }
 
-char upper_byte(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // True when name, upper-cased, is upper (which is upper-cased already).
 bool same_upper(std::string_view name, std::string_view upper) {
   return name.size() == upper.size() &&
@@ -56,27 +52,6 @@ std::string expanded_field(std::string_view field, std::size_t width) {
   out.resize(width, ' ');
   return out;
 }
-
-}  // namespace
-
-bool refused_name_byte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  if (b < 32) {
-    return true;
-  }
-  constexpr std::string_view kRefused = "\"+,:;<=>[]|";
-  return kRefused.find(c) != std::string_view::npos;
-}
-
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    c = upper_byte(c);
-  }
-  return out;
-}
-
-namespace {
 
 // The 8.3 form of a component; with wildcards, "*" and "?" are name bytes.
 std::optional<std::string> derived_name(std::string_view component,
@@ -113,8 +88,6 @@ std::optional<std::string> derived_name(std::string_view component,
   }
   return upper_ascii(ext.empty() ? base : base + "." + ext);
 }
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 

@@ -9,15 +9,10 @@
 #include <string>
 #include <string_view>
 
+// The separators, upper-casing and the refused bytes come with the names.
+#include "dos/name_bytes.h"
+
 namespace dos {
-
-// True for a byte that no DOS name holds: a control byte, a double quote, or
-// one of + , : ; < = > [ ] | (a colon is taken only after a drive letter;
-// the separators and the wildcards "*" and "?" have meanings of their own).
-bool refused_name_byte(char c);
-
-// a to z become A to Z; every other byte stays.
-std::string upper_ascii(std::string_view s);
 
 // The 8.3 name that the DOS name rules make of one name component:
 // upper-cased, a base of up to eight bytes (a ninth byte starts the

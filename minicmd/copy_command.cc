@@ -206,7 +206,7 @@ Outcome copy_command(host::Host& h, const std::vector<std::string>& arguments) {
   // A separator at the end names a directory: never made or replaced as a
   // file when there is none.
   if (!into_directory &&
-      destination.find_last_of("\\/") == destination.size() - 1) {
+      destination.find_last_of(dos::kSeparators) == destination.size() - 1) {
     return {{"Path not found - " + destination, count_line(0)}, false};
   }
   // A source named alone is shown as it was typed, a match by its name.

@@ -17,8 +17,6 @@ namespace host {
 
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 // A directory opened for reading its entries, closed when done.
 struct DirectoryDescriptor {
   int get;
@@ -177,7 +175,7 @@ Result<DosComponents> dos_components(std::string_view name,
     return {{}, Fault::Code(kPathNotFound)};
   }
   DosComponents parts;
-  if (!is_separator(name.front())) {
+  if (!dos::is_separator(name.front())) {
     // A current directory that cannot be read (removed while the program
     // ran in it) has no path to start from: the name names nothing,
     // rather than something under the root.
@@ -189,7 +187,7 @@ Result<DosComponents> dos_components(std::string_view name,
   std::size_t i = 0;
   while (i < name.size()) {
     std::size_t j = i;
-    while (j < name.size() && !is_separator(name[j])) {
+    while (j < name.size() && !dos::is_separator(name[j])) {
       ++j;
     }
     const std::string part(name.substr(i, j - i));
@@ -254,7 +252,7 @@ Result<Target> locate(std::string_view path, const CurrentDirectory& cwd) {
   const bool drive = path.size() >= 2 && path[1] == ':';
   const std::string_view bare = drive ? path.substr(2) : path;
   if ((!drive || dos::upper_ascii(path.substr(0, 1)) == "C") &&
-      bare.find_first_of("\\/") == std::string_view::npos &&
+      bare.find_first_of(dos::kSeparators) == std::string_view::npos &&
       dos::is_null_device(bare)) {
     return {Target{"/dev", std::string(bare), std::nullopt}, {}};
   }

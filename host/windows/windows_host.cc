@@ -337,7 +337,7 @@ Fault WindowsHost::name_fault(std::string_view name) const {
   // How deep below the root the name starts: at the root, or in the
   // drive's current directory.
   int depth = 0;
-  if (rest.empty() || !is_separator(rest.front())) {
+  if (rest.empty() || !dos::is_separator(rest.front())) {
     const std::wstring cwd = drive_directory(drive);
     for (std::size_t i = 3; i <= cwd.size(); ++i) {
       if (i == cwd.size() || is_wide_separator(cwd[i])) {
@@ -348,7 +348,7 @@ Fault WindowsHost::name_fault(std::string_view name) const {
   std::size_t start = 0;
   while (start <= rest.size()) {
     std::size_t end = start;
-    while (end < rest.size() && !is_separator(rest[end])) {
+    while (end < rest.size() && !dos::is_separator(rest[end])) {
       ++end;
     }
     const std::string_view part = rest.substr(start, end - start);
@@ -884,7 +884,7 @@ Result<std::string> WindowsHost::current_directory(char drive) {
   // As DOS shows it: the short names, upper case.
   std::string dos = dos::upper_ascii(bytes(short_path_of(full)));
   dos.erase(0, 3);
-  while (!dos.empty() && is_separator(dos.back())) {
+  while (!dos.empty() && dos::is_separator(dos.back())) {
     dos.pop_back();
   }
   return {dos, {}};
@@ -897,7 +897,7 @@ Fault WindowsHost::make_directory(std::string_view name) {
   std::string_view trimmed = name;
   const std::size_t root_length =
       trimmed.size() >= 2 && trimmed[1] == ':' ? 3 : 1;
-  while (trimmed.size() > root_length && is_separator(trimmed.back())) {
+  while (trimmed.size() > root_length && dos::is_separator(trimmed.back())) {
     trimmed.remove_suffix(1);
   }
   if (trimmed.empty()) {
