@@ -10,7 +10,8 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/runtime.h"
-#include "dos/dos_names.h"
+#include "dos/eight_three.h"
+#include "dos/name_bytes.h"
 
 namespace common {
 
@@ -20,8 +21,6 @@ namespace {
 // bytes of path and the closing "\". A longer one (a host directory deeper
 // than the system allows) does not count against the bound of a full name.
 constexpr std::size_t kLongestPrefix = 67;
-constexpr std::size_t kBaseBytes = 8;
-constexpr std::size_t kExtensionBytes = 3;
 
 // Builds a full name byte by byte from the drive (and current directory)
 // onwards, one component after the other.
@@ -53,14 +52,8 @@ class NameBuilder {
       }
       dots_ = 2;
       full_.push_back(c);
-    } else if (c == '.') {
-      if (full_.size() == component_) {
-        dots_ = 1;
-      } else if (extension_) {
-        refuse();
-      } else {
-        extension_ = true;
-      }
+    } else if (c == '.' && full_.size() == component_) {
+      dots_ = 1;
       full_.push_back(c);
     } else if (refused_in_name(c)) {
       refuse();
@@ -91,24 +84,23 @@ class NameBuilder {
     }
   }
 
+  // A byte of a name, or a dot that is not the first byte of its component.
   void name_byte(char c) {
-    const bool wild = c == '*' || c == '?';
-    if (extension_) {
-      if (extension_bytes_ == kExtensionBytes) {
-        return;  // further bytes of an extension are dropped
-      }
-      ++extension_bytes_;
-    } else if (base_bytes_ == kBaseBytes) {
-      // The ninth byte of a base name begins the extension.
-      grow_check(2);
-      full_.push_back('.');
-      extension_ = true;
-      extension_bytes_ = 1;
-    } else {
-      ++base_bytes_;
+    switch (cut_.take(c)) {
+      case dos::EightThreeCut::Step::kRefuse:
+        refuse();
+        return;
+      case dos::EightThreeCut::Step::kDrop:
+        return;
+      case dos::EightThreeCut::Step::kDotThenKeep:
+        grow_check(2);
+        full_.push_back('.');
+        break;
+      case dos::EightThreeCut::Step::kKeep:
+        break;
     }
     full_.push_back(c);
-    wildcard_ = wildcard_ || wild;
+    wildcard_ = wildcard_ || c == '*' || c == '?';
   }
 
   void end_component(char separator) {
@@ -119,9 +111,7 @@ class NameBuilder {
       component_ = full_.size();
     }
     dots_ = 0;
-    extension_ = false;
-    base_bytes_ = 0;
-    extension_bytes_ = 0;
+    cut_ = {};
     wildcard_ = false;
   }
 
@@ -152,9 +142,7 @@ class NameBuilder {
   std::size_t limit_;
   std::size_t component_;  // where the current component begins
   int dots_ = 0;           // 1 for ".", 2 for ".."
-  bool extension_ = false;
-  std::size_t base_bytes_ = 0;
-  std::size_t extension_bytes_ = 0;
+  dos::EightThreeCut cut_;
   bool wildcard_ = false;
   bool quiet_;
   bool refused_ = false;

@@ -124,10 +124,12 @@ TEST_F(FileNames, UnreadableCurrentDirectoryIs68) {
 }
 
 // The same name components through the name check and through the 8.3 name
-// a host entry of that name is seen under. The check keeps every blank it
-// is given and a dot at the end; the file system's lookup does not count
-// blanks at the end of base or extension, so the derived name drops them.
-// Rows marked `differs` are where the two answers are not the same bytes.
+// a host entry of that name is seen under, both cut by one rule. They part
+// only where they must: the check keeps every blank it is given and a dot
+// at the end, a blank being an ordinary name byte; the lookup does not count
+// blanks at the end of base or extension, so a derived name holds none, and
+// an entry whose base is blanks alone or that holds a wildcard has no DOS
+// name. Rows marked `differs` are where the two answers are not the same.
 TEST_F(FileNames, CheckAndDerivedNameCutAlike) {
   const struct {
     const char* typed;

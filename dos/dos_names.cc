@@ -1,9 +1,12 @@
-// The DOS name rules as the Linux host applies them to host entries, and
-// DOS wildcard matching against 8.3 names.
+// DOS names over host names: the 8.3 name a host entry is seen under, the
+// lookup of a DOS name among a directory's entries, names as typed, the NUL
+// device, and DOS wildcard matching against 8.3 names.
 #include "dos/dos_names.h"
 
 #include <algorithm>
 #include <cstddef>
+
+#include "dos/eight_three.h"
 
 namespace dos {
 
@@ -53,34 +56,22 @@ std::string expanded_field(std::string_view field, std::size_t width) {
   return out;
 }
 
-// The 8.3 form of a component; with wildcards, "*" and "?" are name bytes.
+// The 8.3 form of a component as the file system holds it, blanks at the
+// end of its base and extension not counted; with wildcards, "*" and "?"
+// are name bytes.
 std::optional<std::string> derived_name(std::string_view component,
                                         bool wildcards) {
-  if (component.empty() || component.front() == '.') {
+  if (std::ranges::any_of(component,
+                          [&](char c) { return refused_byte(c, wildcards); })) {
     return std::nullopt;
   }
-  std::string base;
-  std::string ext;
-  bool in_extension = false;
-  for (const char c : component) {
-    if (refused_byte(c, wildcards)) {
-      return std::nullopt;
-    }
-    if (c == '.') {
-      if (in_extension) {
-        return std::nullopt;
-      }
-      in_extension = true;
-      continue;
-    }
-    if (!in_extension && base.size() == kBaseWidth) {
-      in_extension = true;
-    }
-    std::string& field = in_extension ? ext : base;
-    if (!in_extension || ext.size() < kExtensionWidth) {
-      field.push_back(c);
-    }
+  const std::optional<std::string> cut = cut_eight_three(component);
+  if (!cut) {
+    return std::nullopt;
   }
+  const auto dot = cut->find('.');
+  std::string base = cut->substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : cut->substr(dot + 1);
   drop_trailing_blanks(base);
   drop_trailing_blanks(ext);
   if (base.empty()) {
