@@ -132,7 +132,7 @@ TEST_F(FileNames, UnreadableCurrentDirectoryIs68) {
 // name. Rows marked `differs` are where the two answers are not the same.
 TEST_F(FileNames, CheckAndDerivedNameCutAlike) {
   const struct {
-    const char* typed;
+    const char* typed = nullptr;
     std::optional<std::string> checked;  // the last component, or refused
     std::optional<std::string> derived;
     bool differs = false;

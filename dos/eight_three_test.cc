@@ -11,7 +11,7 @@ namespace {
 
 TEST(CutEightThree, KeepsBytesAndBlanksCutsTheFields) {
   const struct {
-    const char* component;
+    const char* component = nullptr;
     std::optional<std::string> cut;
   } cases[] = {
       {"Report.Text", "Report.Tex"},
