@@ -19,8 +19,8 @@ constexpr std::size_t kExtensionWidth = 3;
 // DOS name holds, a separator or (unless wildcards are name bytes) a
 // wildcard.
 bool refused_byte(char c, bool wildcards) {
-  const std::string_view meaningful = wildcards ? "/\\" : "*/?\\";
-  return refused_name_byte(c) || meaningful.find(c) != std::string_view::npos;
+  return refused_name_byte(c) || is_separator(c) ||
+         (!wildcards && (c == '*' || c == '?'));
 }
 
 // True when name, upper-cased, is upper (which is upper-cased already).
