@@ -8,12 +8,11 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/runtime.h"
+#include "dos/name_bytes.h"
 
 namespace common {
 
 namespace {
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // A full name as the file system compares it: one kind of separator, and
 // no blanks at the end of a base name or an extension.
@@ -26,7 +25,7 @@ std::string as_compared(std::string_view full) {
     }
   };
   for (const char c : full) {
-    if (is_separator(c)) {
+    if (dos::is_separator(c)) {
       drop_blanks();
       out.push_back('\\');
     } else if (c == '.') {
@@ -41,7 +40,7 @@ std::string as_compared(std::string_view full) {
 }
 
 std::string_view last_component(std::string_view full) {
-  const auto cut = full.find_last_of("\\/");
+  const auto cut = full.find_last_of(dos::kSeparators);
   return cut == std::string_view::npos ? full : full.substr(cut + 1);
 }
 

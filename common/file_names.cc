@@ -10,7 +10,8 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/runtime.h"
-#include "dos/dos_names.h"
+#include "dos/eight_three.h"
+#include "dos/name_bytes.h"
 
 namespace common {
 
@@ -20,14 +21,6 @@ namespace {
 // bytes of path and the closing "\". A longer one (a host directory deeper
 // than the system allows) does not count against the bound of a full name.
 constexpr std::size_t kLongestPrefix = 67;
-constexpr std::size_t kBaseBytes = 8;
-constexpr std::size_t kExtensionBytes = 3;
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Builds a full name byte by byte from the drive (and current directory)
 // onwards, one component after the other.
@@ -46,11 +39,11 @@ class NameBuilder {
     if (refused_) {
       return;
     }
-    const char c = upper(typed);
+    const char c = dos::upper_byte(typed);
     // Every byte counts against the bound as it is appended, also one that
     // a rule below takes out again.
     grow_check(1);
-    if (is_separator(c)) {
+    if (dos::is_separator(c)) {
       end_component(c);
     } else if (dots_ > 0) {
       // Only "." and ".." may begin with a dot.
@@ -59,14 +52,8 @@ class NameBuilder {
       }
       dots_ = 2;
       full_.push_back(c);
-    } else if (c == '.') {
-      if (full_.size() == component_) {
-        dots_ = 1;
-      } else if (extension_) {
-        refuse();
-      } else {
-        extension_ = true;
-      }
+    } else if (c == '.' && full_.size() == component_) {
+      dots_ = 1;
       full_.push_back(c);
     } else if (refused_in_name(c)) {
       refuse();
@@ -97,24 +84,23 @@ class NameBuilder {
     }
   }
 
+  // A byte of a name, or a dot that is not the first byte of its component.
   void name_byte(char c) {
-    const bool wild = c == '*' || c == '?';
-    if (extension_) {
-      if (extension_bytes_ == kExtensionBytes) {
-        return;  // further bytes of an extension are dropped
-      }
-      ++extension_bytes_;
-    } else if (base_bytes_ == kBaseBytes) {
-      // The ninth byte of a base name begins the extension.
-      grow_check(2);
-      full_.push_back('.');
-      extension_ = true;
-      extension_bytes_ = 1;
-    } else {
-      ++base_bytes_;
+    switch (cut_.take(c)) {
+      case dos::EightThreeCut::Step::kRefuse:
+        refuse();
+        return;
+      case dos::EightThreeCut::Step::kDrop:
+        return;
+      case dos::EightThreeCut::Step::kDotThenKeep:
+        grow_check(2);
+        full_.push_back('.');
+        break;
+      case dos::EightThreeCut::Step::kKeep:
+        break;
     }
     full_.push_back(c);
-    wildcard_ = wildcard_ || wild;
+    wildcard_ = wildcard_ || c == '*' || c == '?';
   }
 
   void end_component(char separator) {
@@ -125,9 +111,7 @@ class NameBuilder {
       component_ = full_.size();
     }
     dots_ = 0;
-    extension_ = false;
-    base_bytes_ = 0;
-    extension_bytes_ = 0;
+    cut_ = {};
     wildcard_ = false;
   }
 
@@ -143,7 +127,7 @@ class NameBuilder {
         return;
       }
       std::size_t previous = separator - 1;
-      while (previous > kRootSeparator && !is_separator(full_[previous])) {
+      while (previous > kRootSeparator && !dos::is_separator(full_[previous])) {
         --previous;
       }
       full_.resize(previous + 1);
@@ -158,9 +142,7 @@ class NameBuilder {
   std::size_t limit_;
   std::size_t component_;  // where the current component begins
   int dots_ = 0;           // 1 for ".", 2 for ".."
-  bool extension_ = false;
-  std::size_t base_bytes_ = 0;
-  std::size_t extension_bytes_ = 0;
+  dos::EightThreeCut cut_;
   bool wildcard_ = false;
   bool quiet_;
   bool refused_ = false;
@@ -168,7 +150,7 @@ class NameBuilder {
 
 }  // namespace
 
-bool refused_in_name(char c) { return host::refused_name_byte(c); }
+bool refused_in_name(char c) { return dos::refused_name_byte(c); }
 
 namespace {
 
@@ -178,14 +160,14 @@ std::optional<FullName> complete_name(const Text& name, bool quiet) {
   char drive = 0;
   std::string_view rest = typed;
   if (typed.size() >= 2 && typed[1] == ':') {
-    drive = upper(typed[0]);
+    drive = dos::upper_byte(typed[0]);
     rest = typed.substr(2);
   } else {
-    drive = upper(the_host().current_drive());
+    drive = dos::upper_byte(the_host().current_drive());
   }
   std::string start{drive, ':'};
   std::size_t limit = kFullNameLimit;
-  if (rest.empty() || !is_separator(rest.front())) {
+  if (rest.empty() || !dos::is_separator(rest.front())) {
     const auto dir = the_host().current_directory(drive);
     if (!dir.ok()) {
       if (quiet) {

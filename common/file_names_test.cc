@@ -3,10 +3,12 @@
 // of 129 bytes.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "common/files.h"
 #include "common/test_support.h"
+#include "dos/dos_names.h"
 
 namespace common {
 namespace {
@@ -119,6 +121,59 @@ TEST_F(FileNames, UnreadableCurrentDirectoryIs68) {
              host::Fault::Crit(host::Critical::kNotReady));
   EXPECT_EQ(error_of([] { full_file_name(Text("A.TXT")); }), 68);
   EXPECT_EQ(full_file_name(Text("\\A.TXT")).name, "C:\\A.TXT");
+}
+
+// The same name components through the name check and through the 8.3 name
+// a host entry of that name is seen under, both cut by one rule. They part
+// only where they must: the check keeps every blank it is given and a dot
+// at the end, a blank being an ordinary name byte; the lookup does not count
+// blanks at the end of base or extension, so a derived name holds none, and
+// an entry whose base is blanks alone or that holds a wildcard has no DOS
+// name. Rows marked `differs` are where the two answers are not the same.
+TEST_F(FileNames, CheckAndDerivedNameCutAlike) {
+  const struct {
+    const char* typed = nullptr;
+    std::optional<std::string> checked;  // the last component, or refused
+    std::optional<std::string> derived;
+    bool differs = false;
+  } cases[] = {
+      {"config.sys", "CONFIG.SYS", "CONFIG.SYS"},
+      {"report.text", "REPORT.TEX", "REPORT.TEX"},
+      {"abcdefghij", "ABCDEFGH.IJ", "ABCDEFGH.IJ"},
+      {"abcdefgh.ij", "ABCDEFGH.IJ", "ABCDEFGH.IJ"},
+      {"x y.t t", "X Y.T T", "X Y.T T"},
+      {"config.sys ", "CONFIG.SYS", "CONFIG.SYS"},
+      {"\xE4.txt", "\xE4.TXT", "\xE4.TXT"},
+      {"abcdefghi.txt", std::nullopt, std::nullopt},
+      {"a.b.c", std::nullopt, std::nullopt},
+      {".profile", std::nullopt, std::nullopt},
+      {"a+b", std::nullopt, std::nullopt},
+      {"a\tb", std::nullopt, std::nullopt},
+      {"readme ", "README ", "README", true},
+      {"a .txt", "A .TXT", "A.TXT", true},
+      {"a.t ", "A.T ", "A.T", true},
+      {"abcdefg hij", "ABCDEFG .HIJ", "ABCDEFG.HIJ", true},
+      {"abc.", "ABC.", "ABC", true},
+      {"a. ", "A. ", "A", true},
+      {" ", " ", std::nullopt, true},
+      {" .txt", " .TXT", std::nullopt, true},
+      {"*.tmp", "*.TMP", std::nullopt, true},
+      {"a.txt*", "A.TXT", std::nullopt, true},
+  };
+  const std::string directory = "C:\\WORK\\";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const auto full = full_file_name_if_valid(Text(c.typed));
+    std::optional<std::string> checked;
+    if (full) {
+      ASSERT_EQ(full->name.substr(0, directory.size()), directory);
+      checked = full->name.substr(directory.size());
+    }
+    const auto derived = dos::dos_name_of(c.typed);
+    EXPECT_EQ(checked, c.checked);
+    EXPECT_EQ(derived, c.derived);
+    EXPECT_EQ(checked != derived, c.differs);
+  }
 }
 
 }  // namespace

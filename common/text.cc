@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "common/runtime.h"
+#include "dos/name_bytes.h"
 
 namespace common {
 
@@ -35,10 +36,6 @@ void store_give(std::size_t n) {
 Text make_text(std::string_view bytes) { return Text(bytes); }
 
 constexpr std::uint8_t kBlank = 0x20;
-
-std::uint8_t upper_byte(std::uint8_t b) {
-  return (b >= 'a' && b <= 'z') ? static_cast<std::uint8_t>(b - 0x20) : b;
-}
 
 }  // namespace
 
@@ -136,7 +133,7 @@ Text command_tail() {
     if (b == 0x0D || b == 0x00) {
       break;
     }
-    out.push_back(static_cast<char>(upper_byte(b)));
+    out.push_back(dos::upper_byte(raw[i]));
   }
   if (out.size() > kMaxText) {
     out.resize(kMaxText);
@@ -216,13 +213,7 @@ Text trim_trailing(const Text& t) {
                                      : make_text(t.view().substr(0, i + 1));
 }
 
-Text upper_text(const Text& t) {
-  std::string out(t.view());
-  for (char& c : out) {
-    c = static_cast<char>(upper_byte(static_cast<std::uint8_t>(c)));
-  }
-  return make_text(out);
-}
+Text upper_text(const Text& t) { return make_text(dos::upper_ascii(t.view())); }
 
 Text char_text(int code) {
   if (code < 0 || code > 255) {

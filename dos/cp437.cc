@@ -6,7 +6,7 @@
 #include <cctype>
 #include <string>
 
-namespace host::cp437 {
+namespace dos::cp437 {
 
 namespace {
 
@@ -151,4 +151,4 @@ bool locale_is_utf8(const char* lc_all, const char* lc_ctype,
   return false;
 }
 
-}  // namespace host::cp437
+}  // namespace dos::cp437

@@ -1,14 +1,14 @@
 // Code page 437: the glyph of every screen code as UTF-8, with a readable
 // one-character ASCII stand-in for terminals whose locale is not UTF-8, and
 // the way back from a typed Unicode character to its code.
-#ifndef HOST_CP437_H_
-#define HOST_CP437_H_
+#ifndef DOS_CP437_H_
+#define DOS_CP437_H_
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace host::cp437 {
+namespace dos::cp437 {
 
 // The glyph of a screen code in UTF-8. Codes 32 to 126 are themselves; the
 // control codes 1 to 31 and 127 have their picture glyphs; code 0 and 255
@@ -31,6 +31,6 @@ std::optional<std::uint8_t> code_of(char32_t character);
 // set and not empty decides.
 bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
 
-}  // namespace host::cp437
+}  // namespace dos::cp437
 
-#endif  // HOST_CP437_H_
+#endif  // DOS_CP437_H_

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace host::cp437 {
+namespace dos::cp437 {
 namespace {
 
 // The one code point of a UTF-8 glyph; 0 when it is not exactly one.
@@ -97,4 +97,4 @@ TEST(Cp437Test, LocaleIsUtf8WhenTheFirstSettingSaysSo) {
 }
 
 }  // namespace
-}  // namespace host::cp437
+}  // namespace dos::cp437

@@ -1,11 +1,14 @@
-// The DOS name rules as the Linux host applies them to host entries, and
-// DOS wildcard matching against 8.3 names.
+// DOS names over host names: the 8.3 name a host entry is seen under, the
+// lookup of a DOS name among a directory's entries, names as typed, the NUL
+// device, and DOS wildcard matching against 8.3 names.
 #include "dos/dos_names.h"
 
 #include <algorithm>
 #include <cstddef>
 
-namespace host {
+#include "dos/eight_three.h"
+
+namespace dos {
 
 namespace {
 
@@ -16,12 +19,8 @@ constexpr std::size_t kExtensionWidth = 3;
 // DOS name holds, a separator or (unless wildcards are name bytes) a
 // wildcard.
 bool refused_byte(char c, bool wildcards) {
-  const std::string_view meaningful = wildcards ? "/\\" : "*/?\\";
-  return refused_name_byte(c) || meaningful.find(c) != std::string_view::npos;
-}
-
-char upper_byte(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return refused_name_byte(c) || is_separator(c) ||
+         (!wildcards && (c == '*' || c == '?'));
 }
 
 // True when name, upper-cased, is upper (which is upper-cased already).
@@ -57,55 +56,22 @@ std::string expanded_field(std::string_view field, std::size_t width) {
   return out;
 }
 
-}  // namespace
-
-bool refused_name_byte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  if (b < 32) {
-    return true;
-  }
-  constexpr std::string_view kRefused = "\"+,:;<=>[]|";
-  return kRefused.find(c) != std::string_view::npos;
-}
-
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    c = upper_byte(c);
-  }
-  return out;
-}
-
-namespace {
-
-// The 8.3 form of a component; with wildcards, "*" and "?" are name bytes.
+// The 8.3 form of a component as the file system holds it, blanks at the
+// end of its base and extension not counted; with wildcards, "*" and "?"
+// are name bytes.
 std::optional<std::string> derived_name(std::string_view component,
                                         bool wildcards) {
-  if (component.empty() || component.front() == '.') {
+  if (std::ranges::any_of(component,
+                          [&](char c) { return refused_byte(c, wildcards); })) {
     return std::nullopt;
   }
-  std::string base;
-  std::string ext;
-  bool in_extension = false;
-  for (const char c : component) {
-    if (refused_byte(c, wildcards)) {
-      return std::nullopt;
-    }
-    if (c == '.') {
-      if (in_extension) {
-        return std::nullopt;
-      }
-      in_extension = true;
-      continue;
-    }
-    if (!in_extension && base.size() == kBaseWidth) {
-      in_extension = true;
-    }
-    std::string& field = in_extension ? ext : base;
-    if (!in_extension || ext.size() < kExtensionWidth) {
-      field.push_back(c);
-    }
+  const std::optional<std::string> cut = cut_eight_three(component);
+  if (!cut) {
+    return std::nullopt;
   }
+  const auto dot = cut->find('.');
+  std::string base = cut->substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : cut->substr(dot + 1);
   drop_trailing_blanks(base);
   drop_trailing_blanks(ext);
   if (base.empty()) {
@@ -113,8 +79,6 @@ std::optional<std::string> derived_name(std::string_view component,
   }
   return upper_ascii(ext.empty() ? base : base + "." + ext);
 }
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
@@ -224,4 +188,4 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   return true;
 }
 
-}  // namespace host
+}  // namespace dos

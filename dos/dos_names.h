@@ -1,23 +1,18 @@
 // DOS names over host names: the 8.3 name a host entry is seen under, the
 // form in which the file system compares names, the NUL device, and DOS
 // wildcard matching.
-#ifndef HOST_DOS_NAMES_H_
-#define HOST_DOS_NAMES_H_
+#ifndef DOS_DOS_NAMES_H_
+#define DOS_DOS_NAMES_H_
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-namespace host {
+// The separators, upper-casing and the refused bytes come with the names.
+#include "dos/name_bytes.h"
 
-// True for a byte that no DOS name holds: a control byte, a double quote, or
-// one of + , : ; < = > [ ] | (a colon is taken only after a drive letter;
-// the separators and the wildcards "*" and "?" have meanings of their own).
-bool refused_name_byte(char c);
-
-// a to z become A to Z; every other byte stays.
-std::string upper_ascii(std::string_view s);
+namespace dos {
 
 // The 8.3 name that the DOS name rules make of one name component:
 // upper-cased, a base of up to eight bytes (a ninth byte starts the
@@ -67,6 +62,6 @@ bool is_null_device(std::string_view component);
 // A and AB, "*" only names without an extension, "*.*" every name).
 bool wildcard_match(std::string_view pattern, std::string_view name);
 
-}  // namespace host
+}  // namespace dos
 
-#endif  // HOST_DOS_NAMES_H_
+#endif  // DOS_DOS_NAMES_H_

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace dos {
 namespace {
 
 TEST(DosNameOf, DerivesTheEightThreeName) {
@@ -131,4 +131,4 @@ TEST(DosNameAsTyped, EachComponentItsEightThreeForm) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace dos

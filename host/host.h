@@ -14,38 +14,28 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/error_codes.h"
+
 namespace host {
 
-// DOS error codes that the host reports for refused calls.
-inline constexpr std::uint16_t kFileNotFound = 2;
-inline constexpr std::uint16_t kPathNotFound = 3;
-inline constexpr std::uint16_t kTooManyOpenFiles = 4;
-inline constexpr std::uint16_t kAccessDenied = 5;
-inline constexpr std::uint16_t kInvalidHandle = 6;
-inline constexpr std::uint16_t kInsufficientMemory = 8;
-inline constexpr std::uint16_t kBadFormat = 11;
-inline constexpr std::uint16_t kInvalidDrive = 15;
-// Removing the current directory (or one that holds it).
-inline constexpr std::uint16_t kCurrentDirectory = 16;
-// A position before the start of a file.
-inline constexpr std::uint16_t kSeekError = 25;
-inline constexpr std::uint16_t kSharingViolation = 32;
-inline constexpr std::uint16_t kLockViolation = 33;
-// A copy that found no more room on the disk.
-inline constexpr std::uint16_t kDiskFull = 39;
-inline constexpr std::uint16_t kDirectoryFull = 82;
-
-// Failures that DOS reports through its critical-error mechanism.
-enum class Critical : std::uint8_t {
-  kNone,
-  kWriteProtected,
-  kUnknownUnit,
-  kNotReady,
-  kWriteFault,
-  kUnknownMedia,
-  kOutOfPaper,
-  kOther,
-};
+// The DOS error codes and critical-error kinds that the host reports for
+// refused calls. They are DOS's own (dos/error_codes.h); the names are
+// brought into host because every host and every caller of one speaks them.
+using dos::Critical;
+using dos::kAccessDenied;
+using dos::kBadFormat;
+using dos::kCurrentDirectory;
+using dos::kDirectoryFull;
+using dos::kDiskFull;
+using dos::kFileNotFound;
+using dos::kInsufficientMemory;
+using dos::kInvalidDrive;
+using dos::kInvalidHandle;
+using dos::kLockViolation;
+using dos::kPathNotFound;
+using dos::kSeekError;
+using dos::kSharingViolation;
+using dos::kTooManyOpenFiles;
 
 // The outcome of a host call: nothing (success), a DOS error code, or a
 // critical error. `on_device` tells a character device from a disk drive,

@@ -42,7 +42,7 @@ void skip_separators(std::string_view s, std::size_t& pos) {
 Parsed parse_tail(std::string_view tail) {
   std::size_t pos = 0;
   skip_separators(tail, pos);
-  if (host::upper_ascii(tail.substr(pos, 2)) != "/C") {
+  if (dos::upper_ascii(tail.substr(pos, 2)) != "/C") {
     return {std::nullopt, "Usage: minicmd /C command"};
   }
   pos += 2;
@@ -71,7 +71,7 @@ Parsed parse_tail(std::string_view tail) {
     }
     std::string word = read_word(tail, pos);
     if (!have_verb) {
-      line.verb = host::upper_ascii(word);
+      line.verb = dos::upper_ascii(word);
       have_verb = true;
     } else {
       line.arguments.push_back(std::move(word));

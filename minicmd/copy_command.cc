@@ -186,11 +186,11 @@ Outcome copy_command(host::InterpreterHost& h,
   const std::string& source = arguments[0];
   const std::string destination = arguments.size() == 2 ? arguments[1] : ".";
   // Each name as the programs would look it up: its 8.3 DOS form.
-  const auto source_dos = host::dos_name_as_typed(source, true);
+  const auto source_dos = dos::dos_name_as_typed(source, true);
   if (!source_dos) {
     return {{"Invalid file name - " + source, count_line(0)}, false};
   }
-  const auto destination_dos = host::dos_name_as_typed(destination);
+  const auto destination_dos = dos::dos_name_as_typed(destination);
   if (!destination_dos) {
     return {{"Invalid file name - " + destination, count_line(0)}, false};
   }
@@ -207,7 +207,7 @@ Outcome copy_command(host::InterpreterHost& h,
   // A separator at the end names a directory: never made or replaced as a
   // file when there is none.
   if (!into_directory &&
-      destination.find_last_of("\\/") == destination.size() - 1) {
+      destination.find_last_of(dos::kSeparators) == destination.size() - 1) {
     return {{"Path not found - " + destination, count_line(0)}, false};
   }
   // A source named alone is shown as it was typed, a match by its name.

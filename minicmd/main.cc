@@ -58,7 +58,7 @@ class Messages {
 // nothing when it cannot be opened.
 std::optional<host::Handle> open_redirection(host::Host& h,
                                              const minicmd::Redirection& r) {
-  const auto name = host::dos_name_as_typed(r.target);
+  const auto name = dos::dos_name_as_typed(r.target);
   if (!name) {
     return std::nullopt;
   }

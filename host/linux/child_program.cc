@@ -43,7 +43,7 @@ Result<std::string> program_file(std::string_view path,
   // stand-in, installed beside the running program.
   const auto parts = dos_components(path, cwd);
   if (parts.ok() && parts.value.size() == 1 &&
-      upper_ascii(parts.value.front()) == kInterpreterName) {
+      dos::upper_ascii(parts.value.front()) == kInterpreterName) {
     std::vector<char> self(PATH_MAX + 1);
     const ssize_t n = ::readlink("/proc/self/exe", self.data(), PATH_MAX);
     if (n > 0) {

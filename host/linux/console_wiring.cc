@@ -81,7 +81,7 @@ ConsoleWiring::ConsoleWiring() {
   // The stream form on a terminal still shows a file's bytes rather than
   // let them act on the terminal (clear it, set its title or clipboard).
   stdout_plain_terminal_ = standard.stdout_console && !stdout_console_;
-  stdout_utf8_ = cp437::locale_is_utf8(
+  stdout_utf8_ = dos::cp437::locale_is_utf8(
       std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   stdin_console_ = standard.stdin_console;
   output_.reserve(kOutputBufferSize);

@@ -59,7 +59,7 @@ Fault Directories::make_directory(std::string_view name) {
     return Fault::Code(kAccessDenied);
   }
   // DOS stores the name upper-cased and cut to 8.3.
-  const auto dos = dos_name_of(parts.value.back());
+  const auto dos = dos::dos_name_of(parts.value.back());
   if (!dos) {
     return Fault::Code(kPathNotFound);
   }

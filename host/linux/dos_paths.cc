@@ -17,8 +17,6 @@ namespace host {
 
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 // A directory opened for reading its entries, closed when done.
 struct DirectoryDescriptor {
   int get;
@@ -93,7 +91,7 @@ std::string current_host_directory() {
 CurrentDirectory read_current_directory() {
   CurrentDirectory cwd{current_host_directory(), {}};
   for (const std::string& part : split_host(cwd.host)) {
-    cwd.dos.push_back(dos_component_of(part));
+    cwd.dos.push_back(dos::dos_component_of(part));
   }
   return cwd;
 }
@@ -133,7 +131,7 @@ Result<std::vector<std::string>> directory_names(const std::string& dir) {
 Result<std::optional<FoundEntry>> find_entry_with_stat(
     const std::string& dir, const std::string& component) {
   // The very name, without the blanks that do not count: no search needed.
-  const std::string very = without_padding(component);
+  const std::string very = dos::without_padding(component);
   if (very.empty()) {
     return {};
   }
@@ -145,7 +143,7 @@ Result<std::optional<FoundEntry>> find_entry_with_stat(
     return {{}, names.fault};
   }
   const std::optional<std::string> chosen =
-      choose_entry(names.value, component);
+      dos::choose_entry(names.value, component);
   if (!chosen) {
     return {};
   }
@@ -177,7 +175,7 @@ Result<DosComponents> dos_components(std::string_view name,
     return {{}, Fault::Code(kPathNotFound)};
   }
   DosComponents parts;
-  if (!is_separator(name.front())) {
+  if (!dos::is_separator(name.front())) {
     // A current directory that cannot be read (removed while the program
     // ran in it) has no path to start from: the name names nothing,
     // rather than something under the root.
@@ -189,7 +187,7 @@ Result<DosComponents> dos_components(std::string_view name,
   std::size_t i = 0;
   while (i < name.size()) {
     std::size_t j = i;
-    while (j < name.size() && !is_separator(name[j])) {
+    while (j < name.size() && !dos::is_separator(name[j])) {
       ++j;
     }
     const std::string part(name.substr(i, j - i));
@@ -216,7 +214,7 @@ Result<std::string> host_directory(const DosComponents& parts,
   std::size_t i = 0;
   if (!cwd.host.empty()) {
     while (i < count && i < cwd.dos.size() &&
-           upper_ascii(parts[i]) == cwd.dos[i]) {
+           dos::upper_ascii(parts[i]) == cwd.dos[i]) {
       ++i;
     }
   }
@@ -253,9 +251,9 @@ Result<Target> locate(std::string_view path, const CurrentDirectory& cwd) {
   // in a current directory that was removed.
   const bool drive = path.size() >= 2 && path[1] == ':';
   const std::string_view bare = drive ? path.substr(2) : path;
-  if ((!drive || upper_ascii(path.substr(0, 1)) == "C") &&
-      bare.find_first_of("\\/") == std::string_view::npos &&
-      is_null_device(bare)) {
+  if ((!drive || dos::upper_ascii(path.substr(0, 1)) == "C") &&
+      bare.find_first_of(dos::kSeparators) == std::string_view::npos &&
+      dos::is_null_device(bare)) {
     return {Target{"/dev", std::string(bare), std::nullopt}, {}};
   }
   const auto parts = dos_components(path, cwd);
@@ -271,7 +269,7 @@ Result<Target> locate(std::string_view path, const CurrentDirectory& cwd) {
     return {{}, dir.fault};
   }
   Target t{dir.value, parts.value.back(), std::nullopt, std::nullopt};
-  if (!is_null_device(t.component)) {
+  if (!dos::is_null_device(t.component)) {
     const auto found = find_entry_with_stat(t.dir, t.component);
     if (!found.ok()) {
       return {{}, found.fault};

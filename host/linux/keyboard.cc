@@ -303,8 +303,8 @@ Keyboard::Keyboard(int fd, bool owned) : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.fd = fd;
   s.owned = owned;
-  s.utf8 = cp437::locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                                 std::getenv("LANG"));
+  s.utf8 = dos::cp437::locale_is_utf8(
+      std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
 Keyboard::~Keyboard() {

@@ -33,7 +33,7 @@ Result<Handle> NamedFiles::open_target(const Target& t, OpenMode mode) {
   } else if (mode == OpenMode::kReadWrite) {
     flags = O_RDWR;
   }
-  if (is_null_device(t.component)) {
+  if (dos::is_null_device(t.component)) {
     return files_.adopt(::open("/dev/null", flags | O_CLOEXEC));
   }
   if (!t.entry) {
@@ -74,7 +74,7 @@ Result<Handle> NamedFiles::create_file(std::string_view path) {
     return {-1, t.fault};
   }
   files_.settle_cut_of(t.value.st);
-  if (is_null_device(t.value.component)) {
+  if (dos::is_null_device(t.value.component)) {
     return files_.adopt(::open("/dev/null", O_RDWR | O_CLOEXEC));
   }
   std::string host_path;
@@ -87,7 +87,7 @@ Result<Handle> NamedFiles::create_file(std::string_view path) {
     }
   } else {
     // A new file gets the name as DOS holds it: upper case, 8.3.
-    const auto name = dos_name_of(t.value.component);
+    const auto name = dos::dos_name_of(t.value.component);
     if (!name) {
       return {-1, Fault::Code(kPathNotFound)};
     }
@@ -110,7 +110,7 @@ Result<Handle> NamedFiles::open_or_create_file(std::string_view path) {
   if (t.value.entry && t.value.st) {
     return open_target(t.value, OpenMode::kReadWrite);
   }
-  if (is_null_device(t.value.component)) {
+  if (dos::is_null_device(t.value.component)) {
     return files_.adopt(::open("/dev/null", O_RDWR | O_CLOEXEC));
   }
   // Missing (or a link to nothing yet): made without emptying, so that a
@@ -119,7 +119,7 @@ Result<Handle> NamedFiles::open_or_create_file(std::string_view path) {
   if (t.value.entry) {
     host_path = t.value.host_path();
   } else {
-    const auto name = dos_name_of(t.value.component);
+    const auto name = dos::dos_name_of(t.value.component);
     if (!name) {
       return {-1, Fault::Code(kPathNotFound)};
     }
@@ -138,7 +138,7 @@ Fault NamedFiles::delete_file(std::string_view path) {
     return t.fault;
   }
   files_.settle_cut_of(t.value.st);
-  if (is_null_device(t.value.component)) {
+  if (dos::is_null_device(t.value.component)) {
     return Fault::Code(kAccessDenied);
   }
   if (!t.value.entry) {
@@ -182,8 +182,8 @@ Result<std::vector<std::string>> NamedFiles::find_files(
   const std::string& wanted = parts.value.back();
   std::vector<std::string> out;
   for (const std::string& name : names.value) {
-    const auto dos = dos_name_of(name);
-    if (!dos || !wildcard_match(wanted, *dos)) {
+    const auto dos = dos::dos_name_of(name);
+    if (!dos || !dos::wildcard_match(wanted, *dos)) {
       continue;
     }
     const auto st = stat_of(join_host(dir.value, name));
@@ -204,7 +204,7 @@ Result<Attributes> NamedFiles::attributes(std::string_view path) {
   if (!t.ok()) {
     return {{}, t.fault};
   }
-  if (is_null_device(t.value.component)) {
+  if (dos::is_null_device(t.value.component)) {
     return {};
   }
   // The lookup's own stat of the entry (following links; nothing for a
@@ -226,7 +226,7 @@ Fault NamedFiles::make_ordinary(std::string_view path) {
   if (!t.ok()) {
     return t.fault;
   }
-  if (is_null_device(t.value.component)) {
+  if (dos::is_null_device(t.value.component)) {
     return {};
   }
   const auto& st = t.value.st;

@@ -53,7 +53,7 @@ int copy_by_reading(int in, int out, std::size_t block) {
 }  // namespace
 
 Result<Handle> ReplacementHandles::create(const Target& t) {
-  if (is_null_device(t.component)) {
+  if (dos::is_null_device(t.component)) {
     const auto h = files_.adopt(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     if (h.ok()) {
       replacements_.emplace(h.value, ReplacementFile());
@@ -77,7 +77,7 @@ Result<Handle> ReplacementHandles::create(const Target& t) {
       }
     }
   } else {
-    const auto dos = dos_name_of(t.component);
+    const auto dos = dos::dos_name_of(t.component);
     if (!dos) {
       return {-1, Fault::Code(kPathNotFound)};
     }

@@ -259,9 +259,9 @@ struct Terminal::State {
 
   void glyph(std::uint8_t code) {
     if (utf8) {
-      out += cp437::utf8_glyph(code);
+      out += dos::cp437::utf8_glyph(code);
     } else {
-      out += cp437::ascii_glyph(code);
+      out += dos::cp437::ascii_glyph(code);
     }
   }
 };
@@ -271,8 +271,8 @@ Terminal::Terminal(int out_fd, std::function<Keyboard*()> keyboard)
   State& s = *state_;
   s.out_fd = out_fd;
   s.keyboard = std::move(keyboard);
-  s.utf8 = cp437::locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                                 std::getenv("LANG"));
+  s.utf8 = dos::cp437::locale_is_utf8(
+      std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   const char* no_colour = std::getenv("NO_COLOR");
   s.no_colour = no_colour != nullptr && *no_colour != '\0';
   s.continued = terminal_signals::continued_count();

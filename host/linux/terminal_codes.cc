@@ -161,7 +161,7 @@ std::string character_key(char32_t c, unsigned bits) {
   if (c < 0x80) {
     return std::string(1, static_cast<char>(c));
   }
-  const auto code = cp437::code_of(c);
+  const auto code = dos::cp437::code_of(c);
   return std::string(1, static_cast<char>(code ? *code : '?'));
 }
 
@@ -560,9 +560,9 @@ void append_visible(std::string& out, std::uint8_t byte, bool utf8) {
   if (byte >= 32 && byte < 127) {
     out += static_cast<char>(byte);
   } else if (utf8) {
-    out += cp437::utf8_glyph(byte);
+    out += dos::cp437::utf8_glyph(byte);
   } else {
-    out += cp437::ascii_glyph(byte);
+    out += dos::cp437::ascii_glyph(byte);
   }
 }
 

@@ -13,7 +13,7 @@ Fault MemoryEntries::delete_file(std::string_view path) {
   if (!r.ok()) {
     return r.fault;
   }
-  const bool device = is_null_device(MemoryDisk::last_component(r.value));
+  const bool device = dos::is_null_device(MemoryDisk::last_component(r.value));
   if (const Fault place = disk_.file_place(r.value, device); !place.ok()) {
     return place;
   }
@@ -57,9 +57,9 @@ Result<std::vector<std::string>> MemoryEntries::find_files(
   const std::string& wanted = parts.value.back();
   std::vector<std::string> out;
   for (const std::string& name : disk_.children(dir)) {
-    const auto dos = dos_name_of(name);
+    const auto dos = dos::dos_name_of(name);
     const std::string full = dir == "C:\\" ? dir + name : dir + "\\" + name;
-    if (dos && disk_.has_file(full) && wildcard_match(wanted, *dos)) {
+    if (dos && disk_.has_file(full) && dos::wildcard_match(wanted, *dos)) {
       out.push_back(prefix + *dos);
     }
   }
@@ -75,7 +75,7 @@ Result<Attributes> MemoryEntries::attributes(std::string_view path) {
   if (disk_.is_dir(r.value)) {
     return {Attributes{true, false}, {}};
   }
-  const bool device = is_null_device(MemoryDisk::last_component(r.value));
+  const bool device = dos::is_null_device(MemoryDisk::last_component(r.value));
   if (const Fault place = disk_.file_place(r.value, device); !place.ok()) {
     return {{}, place};
   }
@@ -94,7 +94,7 @@ Fault MemoryEntries::make_ordinary(std::string_view path) {
   if (!r.ok()) {
     return r.fault;
   }
-  const bool device = is_null_device(MemoryDisk::last_component(r.value));
+  const bool device = dos::is_null_device(MemoryDisk::last_component(r.value));
   if (const Fault place = disk_.file_place(r.value, device); !place.ok()) {
     return place.code == kAccessDenied ? Fault::Code(kFileNotFound) : place;
   }
@@ -130,7 +130,7 @@ Fault MemoryEntries::make_directory(std::string_view name) {
   if (r.value == "C:\\" || disk_.is_dir(r.value) || disk_.has_file(r.value)) {
     return Fault::Code(kAccessDenied);
   }
-  if (!dos_name_of(MemoryDisk::last_component(r.value))) {
+  if (!dos::dos_name_of(MemoryDisk::last_component(r.value))) {
     return Fault::Code(kPathNotFound);
   }
   if (disk_.write_protected()) {

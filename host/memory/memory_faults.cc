@@ -6,13 +6,13 @@
 namespace host {
 
 void FaultPlan::fail(Call call, Fault fault, std::string_view path) {
-  planned_.push_back(Planned{call, fault, path.empty() ? "" : upper_ascii(path),
-                             std::nullopt});
+  planned_.push_back(Planned{
+      call, fault, path.empty() ? "" : dos::upper_ascii(path), std::nullopt});
 }
 
 void FaultPlan::fail_open(OpenMode mode, Fault fault, std::string_view path) {
-  planned_.push_back(
-      Planned{Call::kOpen, fault, path.empty() ? "" : upper_ascii(path), mode});
+  planned_.push_back(Planned{Call::kOpen, fault,
+                             path.empty() ? "" : dos::upper_ascii(path), mode});
 }
 
 std::optional<Fault> FaultPlan::injected(Call call, const std::string& path,

@@ -19,7 +19,7 @@ Result<Handle> MemoryFiles::open_file(std::string_view path, OpenMode mode) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  const bool device = is_null_device(MemoryDisk::last_component(r.value));
+  const bool device = dos::is_null_device(MemoryDisk::last_component(r.value));
   if (const Fault place = disk_.file_place(r.value, device); !place.ok()) {
     return {-1, place};
   }
@@ -47,7 +47,7 @@ Result<Handle> MemoryFiles::create_file(std::string_view path) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  const bool device = is_null_device(MemoryDisk::last_component(r.value));
+  const bool device = dos::is_null_device(MemoryDisk::last_component(r.value));
   if (const Fault place = disk_.file_place(r.value, device); !place.ok()) {
     return {-1, place};
   }
@@ -56,7 +56,8 @@ Result<Handle> MemoryFiles::create_file(std::string_view path) {
     if (file != nullptr && (file->read_only || held_open(r.value))) {
       return {-1, Fault::Code(kAccessDenied)};
     }
-    if (file == nullptr && !dos_name_of(MemoryDisk::last_component(r.value))) {
+    if (file == nullptr &&
+        !dos::dos_name_of(MemoryDisk::last_component(r.value))) {
       return {-1, Fault::Code(kPathNotFound)};
     }
     if (disk_.write_protected()) {
@@ -79,7 +80,7 @@ Result<Handle> MemoryFiles::open_or_create_file(std::string_view path) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  if (!is_null_device(MemoryDisk::last_component(r.value)) &&
+  if (!dos::is_null_device(MemoryDisk::last_component(r.value)) &&
       disk_.has_file(r.value)) {
     return open_file(path, OpenMode::kReadWrite);
   }

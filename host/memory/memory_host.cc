@@ -127,7 +127,7 @@ Result<Handle> MemoryHost::create_replacement(std::string_view path) {
   if (!r.ok()) {
     return {-1, r.fault};
   }
-  const bool device = is_null_device(MemoryDisk::last_component(r.value));
+  const bool device = dos::is_null_device(MemoryDisk::last_component(r.value));
   if (const Fault place = disk_.file_place(r.value, device); !place.ok()) {
     return {-1, place};
   }
@@ -141,7 +141,8 @@ Result<Handle> MemoryHost::create_replacement(std::string_view path) {
     if (file != nullptr && files_.held_open(r.value)) {
       return {-1, Fault::Code(kSharingViolation)};
     }
-    if (file == nullptr && !dos_name_of(MemoryDisk::last_component(r.value))) {
+    if (file == nullptr &&
+        !dos::dos_name_of(MemoryDisk::last_component(r.value))) {
       return {-1, Fault::Code(kPathNotFound)};
     }
     if (disk_.write_protected()) {

@@ -59,7 +59,7 @@ Result<std::vector<std::string>> MemoryNames::dos_parts(
   std::vector<std::string> parts;
   if (rest.front() != '\\') {
     for (const std::string& c : split_path(disk_.current())) {
-      parts.push_back(dos_component_of(c));
+      parts.push_back(dos::dos_component_of(c));
     }
   }
   for (const std::string& part : split_path(rest)) {
@@ -83,7 +83,7 @@ std::string MemoryNames::stored_path(const std::vector<std::string>& parts,
   std::string dir = "C:\\";
   std::size_t i = 0;
   while (i < count && i < cwd.size() &&
-         upper_ascii(parts[i]) == dos_component_of(cwd[i])) {
+         dos::upper_ascii(parts[i]) == dos::dos_component_of(cwd[i])) {
     dir += (i == 0 ? "" : "\\") + cwd[i];
     ++i;
   }
@@ -93,10 +93,10 @@ std::string MemoryNames::stored_path(const std::vector<std::string>& parts,
     // a new entry would be named (its 8.3 form, or upper-cased as it is
     // when the rules refuse it, so that no entry finds it).
     std::optional<std::string> found;
-    if (i + 1 < count || !is_null_device(part)) {
+    if (i + 1 < count || !dos::is_null_device(part)) {
       found = entry_in(dir, part);
     }
-    const std::string name = found.value_or(dos_component_of(part));
+    const std::string name = found.value_or(dos::dos_component_of(part));
     dir = dir == "C:\\" ? dir + name : dir + "\\" + name;
   }
   return dir;
@@ -105,11 +105,11 @@ std::string MemoryNames::stored_path(const std::vector<std::string>& parts,
 std::optional<std::string> MemoryNames::entry_in(
     const std::string& dir, const std::string& part) const {
   const std::vector<std::string> names = disk_.children(dir);
-  const std::string very = without_padding(part);
+  const std::string very = dos::without_padding(part);
   if (std::find(names.begin(), names.end(), very) != names.end()) {
     return very;  // the very name
   }
-  return choose_entry(names, part);
+  return dos::choose_entry(names, part);
 }
 
 std::string MemoryNames::dos_directory(const std::vector<std::string>& parts,
@@ -120,7 +120,7 @@ std::string MemoryNames::dos_directory(const std::vector<std::string>& parts,
 std::string MemoryNames::dos_current() const {
   std::vector<std::string> dos;
   for (const std::string& c : split_path(disk_.current())) {
-    dos.push_back(dos_component_of(c));
+    dos.push_back(dos::dos_component_of(c));
   }
   return joined(dos, dos.size());
 }

@@ -36,7 +36,7 @@ std::uint8_t code_of_character(wchar_t ch) {
   if (ch < 0x80) {
     return static_cast<std::uint8_t>(ch);
   }
-  return cp437::code_of(static_cast<char32_t>(ch)).value_or('?');
+  return dos::cp437::code_of(static_cast<char32_t>(ch)).value_or('?');
 }
 
 // Keys that only change the next key: no key press of their own.
@@ -201,7 +201,7 @@ void WindowsConsole::put(int row, int column, std::uint8_t code,
     s.run_x = x;
   }
   CHAR_INFO cell{};
-  cell.Char.UnicodeChar = static_cast<WCHAR>(cp437::code_point(code));
+  cell.Char.UnicodeChar = static_cast<WCHAR>(dos::cp437::code_point(code));
   // Bit 7, blinking on the PC, is the bright background on the console, as
   // on a PC screen with blinking turned off.
   cell.Attributes = attribute;

@@ -318,7 +318,7 @@ Fault WindowsHost::name_fault(std::string_view name) const {
   // How deep below the root the name starts: at the root, or in the
   // drive's current directory.
   int depth = 0;
-  if (rest.empty() || !is_separator(rest.front())) {
+  if (rest.empty() || !dos::is_separator(rest.front())) {
     const std::wstring cwd = drive_directory(drive);
     for (std::size_t i = 3; i <= cwd.size(); ++i) {
       if (i == cwd.size() || is_wide_separator(cwd[i])) {
@@ -329,7 +329,7 @@ Fault WindowsHost::name_fault(std::string_view name) const {
   std::size_t start = 0;
   while (start <= rest.size()) {
     std::size_t end = start;
-    while (end < rest.size() && !is_separator(rest[end])) {
+    while (end < rest.size() && !dos::is_separator(rest[end])) {
       ++end;
     }
     const std::string_view part = rest.substr(start, end - start);
@@ -364,7 +364,7 @@ bool WindowsHost::unread_device(std::string_view path) const {
   // device's ("\\.\AUX"), in any folder and with any extension.
   constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
   return full_path_of(wide(path)).starts_with(kDevicePrefix) &&
-         !is_null_device(last_component(path));
+         !dos::is_null_device(last_component(path));
 }
 
 Result<Handle> WindowsHost::adopt(OwnedHandle h, OpenMode mode) {
@@ -404,7 +404,7 @@ Result<Handle> WindowsHost::open_file(std::string_view path, OpenMode mode) {
   // read: another one (the console, a serial port) could wait for ever.
   // Pipes are no files.
   if (type == FILE_TYPE_CHAR &&
-      (mode == OpenMode::kWrite || is_null_device(last_component(path)))) {
+      (mode == OpenMode::kWrite || dos::is_null_device(last_component(path)))) {
     return adopt(std::move(h), mode);
   }
   return {-1, Fault::Code(kAccessDenied)};
@@ -449,7 +449,7 @@ Result<Handle> WindowsHost::open_or_create_file(std::string_view path) {
   }
   const DWORD type = ::GetFileType(h.get());
   if (type == FILE_TYPE_DISK ||
-      (type == FILE_TYPE_CHAR && is_null_device(last_component(path)))) {
+      (type == FILE_TYPE_CHAR && dos::is_null_device(last_component(path)))) {
     return adopt(std::move(h), OpenMode::kReadWrite);
   }
   return {-1, Fault::Code(kAccessDenied)};
@@ -592,7 +592,7 @@ Result<Attributes> WindowsHost::attributes(std::string_view path) {
   if (const Fault f = name_fault(path); !f.ok()) {
     return {{}, f};
   }
-  if (is_null_device(last_component(path))) {
+  if (dos::is_null_device(last_component(path))) {
     return {};
   }
   const DWORD a = ::GetFileAttributesW(wide(path).c_str());
@@ -630,7 +630,7 @@ Fault WindowsHost::make_ordinary(std::string_view path) {
   if (const Fault f = name_fault(path); !f.ok()) {
     return f;
   }
-  if (is_null_device(last_component(path))) {
+  if (dos::is_null_device(last_component(path))) {
     return {};
   }
   const std::wstring name = wide(path);
@@ -658,7 +658,7 @@ Result<Handle> WindowsHost::create_replacement(std::string_view path) {
   if (const Fault f = name_fault(path); !f.ok()) {
     return {-1, f};
   }
-  if (is_null_device(last_component(path))) {
+  if (dos::is_null_device(last_component(path))) {
     const auto h = create_file(path);
     if (h.ok()) {
       replacements_[h.value] = Replacement{};
@@ -731,7 +731,7 @@ Fault WindowsHost::delete_file(std::string_view path) {
   if (const Fault f = name_fault(path); !f.ok()) {
     return f;
   }
-  if (is_null_device(last_component(path))) {
+  if (dos::is_null_device(last_component(path))) {
     return Fault::Code(kAccessDenied);
   }
   const std::wstring name = wide(path);
@@ -777,15 +777,15 @@ Result<std::vector<std::string>> WindowsHost::find_files(
     // its own name when that is an 8.3 name already.
     std::optional<std::string> dos;
     if (data.cAlternateFileName[0] != L'\0') {
-      dos = upper_ascii(bytes(data.cAlternateFileName));
+      dos = dos::upper_ascii(bytes(data.cAlternateFileName));
     } else {
       const std::string own = bytes(data.cFileName);
-      dos = dos_name_of(own);
-      if (dos && *dos != upper_ascii(own)) {
+      dos = dos::dos_name_of(own);
+      if (dos && *dos != dos::upper_ascii(own)) {
         dos.reset();  // a long name without a short one: not visible
       }
     }
-    if (dos && wildcard_match(wanted, *dos)) {
+    if (dos && dos::wildcard_match(wanted, *dos)) {
       out.push_back(prefix + *dos);
     }
   } while (::FindNextFileW(find, &data) != 0);
@@ -836,9 +836,9 @@ Result<std::string> WindowsHost::current_directory(char drive) {
     return {{}, Fault::Code(kPathNotFound)};
   }
   // As DOS shows it: the short names, upper case.
-  std::string dos = upper_ascii(bytes(short_path_of(full)));
+  std::string dos = dos::upper_ascii(bytes(short_path_of(full)));
   dos.erase(0, 3);
-  while (!dos.empty() && is_separator(dos.back())) {
+  while (!dos.empty() && dos::is_separator(dos.back())) {
     dos.pop_back();
   }
   return {dos, {}};
@@ -851,7 +851,7 @@ Fault WindowsHost::make_directory(std::string_view name) {
   std::string_view trimmed = name;
   const std::size_t root_length =
       trimmed.size() >= 2 && trimmed[1] == ':' ? 3 : 1;
-  while (trimmed.size() > root_length && is_separator(trimmed.back())) {
+  while (trimmed.size() > root_length && dos::is_separator(trimmed.back())) {
     trimmed.remove_suffix(1);
   }
   if (trimmed.empty()) {
@@ -865,7 +865,7 @@ Fault WindowsHost::make_directory(std::string_view name) {
     return Fault::Code(kAccessDenied);
   }
   // DOS stores the name upper-cased and cut to 8.3.
-  const auto dos = dos_name_of(last);
+  const auto dos = dos::dos_name_of(last);
   if (!dos) {
     return Fault::Code(kPathNotFound);
   }
@@ -984,7 +984,7 @@ Fault WindowsHost::run_program(std::string_view path, std::string_view tail) {
   }
   std::wstring program = wide(path);
   if (::GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES &&
-      upper_ascii(last_component(path)) == kInterpreterName) {
+      dos::upper_ascii(last_component(path)) == kInterpreterName) {
     // No COMMAND.COM where DOS kept it: the system's own interpreter.
     program = wide_result([](wchar_t* buf, DWORD size) {
                 return ::GetSystemDirectoryW(buf, size);

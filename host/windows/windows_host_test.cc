@@ -153,7 +153,7 @@ TEST_F(WindowsHostTest, ALongNameIsSeenUnderItsShortName) {
   ASSERT_EQ(found.value.size(), 1U);
   const std::string name = found.value.front();
   const std::string last = name.substr(name.rfind('\\') + 1);
-  EXPECT_EQ(dos_name_of(last), last);
+  EXPECT_EQ(dos::dos_name_of(last), last);
   EXPECT_NE(last, "LONGFILENAME.TEXT");
   const auto h = host().open_file(name, OpenMode::kRead);
   ASSERT_TRUE(h.ok());
@@ -185,10 +185,10 @@ TEST_F(WindowsHostTest, EachDriveKeepsItsOwnCurrentDirectory) {
     do {
       const std::string entry = bytes_of(data.cFileName, 437);
       if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-          entry != "." && entry != ".." && dos_name_of(entry) &&
-          *dos_name_of(entry) == upper_ascii(entry)) {
+          entry != "." && entry != ".." && dos::dos_name_of(entry) &&
+          *dos::dos_name_of(entry) == dos::upper_ascii(entry)) {
         other = d;
-        sub = upper_ascii(entry);
+        sub = dos::upper_ascii(entry);
       }
     } while (sub.empty() && ::FindNextFileW(find, &data) != 0);
     ::FindClose(find);

@@ -4,6 +4,8 @@
 
 #include <cwctype>
 
+#include "dos/name_bytes.h"
+
 namespace host {
 
 std::optional<FileId> id_of(HANDLE h) {
@@ -51,13 +53,12 @@ std::wstring long_path_of(const std::wstring& path) {
   return s.empty() ? path : s;
 }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
 bool is_wide_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 std::string_view last_component(std::string_view name) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (is_separator(name[i]) || (i == 1 && name[i] == ':')) {
+    if (dos::is_separator(name[i]) || (i == 1 && name[i] == ':')) {
       start = i + 1;
     }
   }

@@ -93,7 +93,6 @@ std::wstring process_directory();
 std::wstring short_path_of(const std::wstring& path);
 std::wstring long_path_of(const std::wstring& path);
 
-bool is_separator(char c);
 bool is_wide_separator(wchar_t c);
 // The last component of a DOS name (after its last separator, or after the
 // drive's colon).
