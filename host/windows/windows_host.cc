@@ -23,6 +23,7 @@
 #include "host/real_host.h"
 #include "host/turn_wait.h"
 #include "host/windows/windows_console.h"
+#include "host/windows/windows_environment.h"
 #include "host/windows/windows_faults.h"
 #include "host/windows/windows_paths.h"
 #include "host/windows/windows_rewrite_guard.h"
@@ -38,7 +39,6 @@ constexpr DWORD kPauseMilliseconds = 100;
 constexpr char kCtrlC = 3;
 constexpr const wchar_t* kCwdFileVariable = L"DAYDIR_CWD_FILE";
 constexpr std::string_view kInterpreterName = "COMMAND.COM";
-constexpr std::wstring_view kCopySwitches = L"COPYCMD=/Y";
 
 // What the console's control handler needs: the console to leave as it
 // should be, and whether a started program is running (it gets the event
@@ -89,52 +89,6 @@ bool is_console(HANDLE h) {
   DWORD mode = 0;
   return h != nullptr && h != INVALID_HANDLE_VALUE &&
          ::GetConsoleMode(h, &mode) != 0;
-}
-
-// The environment block of the process as wide "NAME=value" entries.
-std::vector<std::wstring> wide_environment() {
-  std::vector<std::wstring> out;
-  wchar_t* block = ::GetEnvironmentStringsW();
-  if (block == nullptr) {
-    return out;
-  }
-  for (const wchar_t* p = block; *p != L'\0';) {
-    std::wstring entry(p);
-    p += entry.size() + 1;
-    out.push_back(std::move(entry));
-  }
-  ::FreeEnvironmentStringsW(block);
-  return out;
-}
-
-// The environment for the interpreter: the program's own, with COPY told
-// not to ask before it overwrites (behind "> NUL" the question would wait
-// unseen for an answer).
-std::wstring child_environment() {
-  std::vector<std::wstring> entries = wide_environment();
-  std::erase_if(entries, [](const std::wstring& e) {
-    constexpr std::wstring_view kName = L"COPYCMD=";
-    return e.size() >= kName.size() &&
-           same_wide(std::wstring_view(e).substr(0, kName.size()), kName);
-  });
-  entries.emplace_back(kCopySwitches);
-  std::wstring block;
-  for (const std::wstring& e : entries) {
-    block += e;
-    block.push_back(L'\0');
-  }
-  block.push_back(L'\0');
-  return block;
-}
-
-std::optional<std::wstring> variable(const wchar_t* name) {
-  std::wstring value = wide_result([name](wchar_t* buf, DWORD size) {
-    return ::GetEnvironmentVariableW(name, buf, size);
-  });
-  if (value.empty()) {
-    return std::nullopt;
-  }
-  return value;
 }
 
 class WindowsHost final : public Host {
