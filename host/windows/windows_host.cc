@@ -23,6 +23,7 @@
 #include "host/real_host.h"
 #include "host/turn_wait.h"
 #include "host/windows/windows_console.h"
+#include "host/windows/windows_directories.h"
 #include "host/windows/windows_environment.h"
 #include "host/windows/windows_faults.h"
 #include "host/windows/windows_paths.h"
@@ -62,13 +63,6 @@ BOOL WINAPI on_console_control(DWORD /*event*/) {
     console->restore();
   }
   return FALSE;
-}
-
-// A directory call that found nothing where the directory should be: the
-// path does not exist (DOS's 3, not 2).
-Fault directory_fault(DWORD error) {
-  return fault_from_win32(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND
-                                                        : error);
 }
 
 // Writes all of bytes to a handle; errors are dropped (standard output that
@@ -114,7 +108,9 @@ class WindowsHost final : public Host {
   bool is_device(Handle h) override;
   Fault delete_file(std::string_view path) override;
   Result<std::vector<std::string>> find_files(
-      std::string_view pattern) override;
+      std::string_view pattern) override {
+    return directories_.find_files(pattern);
+  }
   Result<Attributes> attributes(std::string_view path) override;
   bool same_file(std::string_view a, std::string_view b) override {
     const auto first = id_of_path(wide(a));
@@ -132,11 +128,19 @@ class WindowsHost final : public Host {
   }
   void end_rewrite() override { windows_rewrite_guard::finish_rewrite(); }
 
-  char current_drive() override;
-  Result<std::string> current_directory(char drive) override;
-  Fault make_directory(std::string_view name) override;
-  Fault remove_directory(std::string_view name) override;
-  Fault change_directory(std::string_view name) override;
+  char current_drive() override { return directories_.current_drive(); }
+  Result<std::string> current_directory(char drive) override {
+    return directories_.current_directory(drive);
+  }
+  Fault make_directory(std::string_view name) override {
+    return directories_.make_directory(name);
+  }
+  Fault remove_directory(std::string_view name) override {
+    return directories_.remove_directory(name);
+  }
+  Fault change_directory(std::string_view name) override {
+    return directories_.change_directory(name);
+  }
 
   Result<std::unique_ptr<Turn>> take_turn(
       std::string_view lock_name, std::span<const std::string> beside) override;
@@ -179,13 +183,9 @@ class WindowsHost final : public Host {
   // another name: writing it would change what is being read.
   [[nodiscard]] bool held_open(const FileId& id) const;
   Result<Handle> adopt(OwnedHandle h, OpenMode mode);
-  [[nodiscard]] static bool drive_exists(wchar_t drive);
-  // The refusals DOS makes of a name before any file is looked at: a drive
-  // that does not exist, and ".." above the root.
-  [[nodiscard]] Fault name_fault(std::string_view name) const;
-  // The full path of the directory a name given to a directory call names:
-  // its name refusal, 3 for a name of no directory, or the system's answer.
-  [[nodiscard]] Result<std::wstring> existing_directory(std::string_view name);
+  [[nodiscard]] Fault name_fault(std::string_view name) const {
+    return directories_.name_fault(name);
+  }
   // Why a file may not be written under this name: it is read-only (also
   // for an administrator), or it is open here already under another name.
   [[nodiscard]] Fault write_fault(const std::wstring& name) const;
@@ -193,8 +193,6 @@ class WindowsHost final : public Host {
   // AUX, COM1...), which are never read: a read could wait for ever on a
   // keyboard or a port.
   [[nodiscard]] bool unread_device(std::string_view path) const;
-  // The current directory of a drive as a full wide path ("D:\WORK").
-  [[nodiscard]] std::wstring drive_directory(wchar_t drive) const;
   void flush_output();
   // Ends the program as Ctrl-C ends a console program, with what was drawn
   // and written out.
@@ -202,6 +200,7 @@ class WindowsHost final : public Host {
 
   unsigned code_page_;
   std::string tail_;
+  WindowsDirectories directories_;
   struct OpenFile {
     OwnedHandle handle;
     OpenMode mode = OpenMode::kRead;
@@ -230,6 +229,7 @@ class WindowsHost final : public Host {
 
 WindowsHost::WindowsHost()
     : code_page_(dos_code_page()),
+      directories_(code_page_),
       stdout_(::GetStdHandle(STD_OUTPUT_HANDLE)),
       stdin_(::GetStdHandle(STD_INPUT_HANDLE)),
       stdout_console_(is_console(stdout_)),
@@ -267,56 +267,6 @@ bool WindowsHost::held_open(const FileId& id) const {
     HANDLE h = entry.second.handle.get();
     return ::GetFileType(h) == FILE_TYPE_DISK && id_of(h) == id;
   });
-}
-
-bool WindowsHost::drive_exists(wchar_t drive) {
-  if (drive < L'A' || drive > L'Z') {
-    return false;
-  }
-  const std::wstring root{drive, L':', L'\\'};
-  return ::GetDriveTypeW(root.c_str()) != DRIVE_NO_ROOT_DIR;
-}
-
-Fault WindowsHost::name_fault(std::string_view name) const {
-  std::string_view rest = name;
-  wchar_t drive = drive_of(process_directory());
-  if (name.size() >= 2 && name[1] == ':') {
-    drive = static_cast<wchar_t>(std::towupper(
-        static_cast<wint_t>(static_cast<unsigned char>(name[0]))));
-    if (!drive_exists(drive)) {
-      return Fault::Crit(Critical::kUnknownUnit);
-    }
-    rest.remove_prefix(2);
-  }
-  // How deep below the root the name starts: at the root, or in the
-  // drive's current directory.
-  int depth = 0;
-  if (rest.empty() || !is_separator(rest.front())) {
-    const std::wstring cwd = drive_directory(drive);
-    for (std::size_t i = 3; i <= cwd.size(); ++i) {
-      if (i == cwd.size() || is_wide_separator(cwd[i])) {
-        depth += is_wide_separator(cwd[i - 1]) ? 0 : 1;
-      }
-    }
-  }
-  std::size_t start = 0;
-  while (start <= rest.size()) {
-    std::size_t end = start;
-    while (end < rest.size() && !is_separator(rest[end])) {
-      ++end;
-    }
-    const std::string_view part = rest.substr(start, end - start);
-    if (part == "..") {
-      if (depth == 0) {
-        return Fault::Code(kPathNotFound);
-      }
-      --depth;
-    } else if (!part.empty() && part != ".") {
-      ++depth;
-    }
-    start = end + 1;
-  }
-  return {};
 }
 
 Fault WindowsHost::write_fault(const std::wstring& name) const {
@@ -743,201 +693,6 @@ Fault WindowsHost::delete_file(std::string_view path) {
   }
   if (::DeleteFileW(name.c_str()) == 0) {
     return fault_from_win32(::GetLastError());
-  }
-  return {};
-}
-
-Result<std::vector<std::string>> WindowsHost::find_files(
-    std::string_view pattern) {
-  if (const Fault f = name_fault(pattern); !f.ok()) {
-    return {{}, f};
-  }
-  const std::string_view wanted = last_component(pattern);
-  const std::string_view dir =
-      pattern.substr(0, pattern.size() - wanted.size());
-  WIN32_FIND_DATAW data{};
-  const std::wstring search = wide(dir) + L"*";
-  HANDLE find = ::FindFirstFileW(search.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) {
-      return {};
-    }
-    return {{}, directory_fault(error)};
-  }
-  std::vector<std::string> out;
-  const std::string prefix(dir);
-  constexpr DWORD kNotListed =
-      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-  do {
-    if ((data.dwFileAttributes & kNotListed) != 0) {
-      continue;
-    }
-    // The name DOS sees: the short name the file system gave the entry, or
-    // its own name when that is an 8.3 name already.
-    std::optional<std::string> dos;
-    if (data.cAlternateFileName[0] != L'\0') {
-      dos = upper_ascii(bytes(data.cAlternateFileName));
-    } else {
-      const std::string own = bytes(data.cFileName);
-      dos = dos_name_of(own);
-      if (dos && *dos != upper_ascii(own)) {
-        dos.reset();  // a long name without a short one: not visible
-      }
-    }
-    if (dos && wildcard_match(wanted, *dos)) {
-      out.push_back(prefix + *dos);
-    }
-  } while (::FindNextFileW(find, &data) != 0);
-  ::FindClose(find);
-  std::sort(out.begin(), out.end());
-  return {out, {}};
-}
-
-char WindowsHost::current_drive() {
-  // Below a network path the process has no current drive; DOS's default
-  // drive is then C:, whose current directory cannot be read.
-  const wchar_t drive = drive_of(process_directory());
-  return drive != 0 ? static_cast<char>(drive) : 'C';
-}
-
-std::wstring WindowsHost::drive_directory(wchar_t drive) const {
-  if (drive_of(process_directory()) == drive) {
-    return process_directory();
-  }
-  // The current directory of another drive, as the command interpreter
-  // keeps it (in the variable "=D:"), or its root; without a backslash at
-  // its end, as the process's own.
-  std::wstring dir = full_path_of(std::wstring{drive, L':'});
-  while (dir.size() > 3 && is_wide_separator(dir.back())) {
-    dir.pop_back();
-  }
-  return dir;
-}
-
-Result<std::string> WindowsHost::current_directory(char drive) {
-  const auto letter = static_cast<wchar_t>(
-      std::towupper(static_cast<wint_t>(static_cast<unsigned char>(drive))));
-  if (letter < L'A' || letter > L'Z') {
-    return {{}, Fault::Crit(Critical::kUnknownUnit)};
-  }
-  const std::wstring root{letter, L':', L'\\'};
-  if (::GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) {
-    return {{}, Fault::Crit(Critical::kUnknownUnit)};
-  }
-  // A current directory of no drive (a network path, which DOS has no name
-  // for) cannot be reported as the current drive's.
-  const bool current = static_cast<char>(letter) == current_drive();
-  if (current && drive_of(process_directory()) == 0) {
-    return {{}, Fault::Code(kPathNotFound)};
-  }
-  const std::wstring full = drive_directory(letter);
-  if (full.size() < 3 || drive_of(full) != letter) {
-    return {{}, Fault::Code(kPathNotFound)};
-  }
-  // As DOS shows it: the short names, upper case.
-  std::string dos = upper_ascii(bytes(short_path_of(full)));
-  dos.erase(0, 3);
-  while (!dos.empty() && is_separator(dos.back())) {
-    dos.pop_back();
-  }
-  return {dos, {}};
-}
-
-Fault WindowsHost::make_directory(std::string_view name) {
-  if (const Fault f = name_fault(name); !f.ok()) {
-    return f;
-  }
-  std::string_view trimmed = name;
-  const std::size_t root_length =
-      trimmed.size() >= 2 && trimmed[1] == ':' ? 3 : 1;
-  while (trimmed.size() > root_length && is_separator(trimmed.back())) {
-    trimmed.remove_suffix(1);
-  }
-  if (trimmed.empty()) {
-    return Fault::Code(kPathNotFound);
-  }
-  const std::string_view last = last_component(trimmed);
-  if (last.empty() || last == "." || last == "..") {
-    return Fault::Code(kAccessDenied);  // the root, or a directory that is
-  }
-  if (::GetFileAttributesW(wide(trimmed).c_str()) != INVALID_FILE_ATTRIBUTES) {
-    return Fault::Code(kAccessDenied);
-  }
-  // DOS stores the name upper-cased and cut to 8.3.
-  const auto dos = dos_name_of(last);
-  if (!dos) {
-    return Fault::Code(kPathNotFound);
-  }
-  const std::string parent(trimmed.substr(0, trimmed.size() - last.size()));
-  if (::CreateDirectoryW(wide(parent + *dos).c_str(), nullptr) == 0) {
-    const DWORD error = ::GetLastError();
-    // The name is not taken (looked at above): a folder the user may not
-    // write is to a DOS program a disk it may not write.
-    if (error == ERROR_ACCESS_DENIED) {
-      return Fault::Crit(Critical::kWriteProtected);
-    }
-    return directory_fault(error);
-  }
-  return {};
-}
-
-Result<std::wstring> WindowsHost::existing_directory(std::string_view name) {
-  if (const Fault f = name_fault(name); !f.ok()) {
-    return {{}, f};
-  }
-  std::wstring full = full_path_of(wide(name));
-  if (name.empty() || full.empty()) {
-    return {{}, Fault::Code(kPathNotFound)};
-  }
-  const DWORD attributes = ::GetFileAttributesW(full.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return {{}, directory_fault(::GetLastError())};
-  }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return {{}, Fault::Code(kPathNotFound)};
-  }
-  return {std::move(full), {}};
-}
-
-Fault WindowsHost::remove_directory(std::string_view name) {
-  const auto found = existing_directory(name);
-  if (!found.ok()) {
-    return found.fault;
-  }
-  const std::wstring& full = found.value;
-  // DOS refuses to remove the current directory of a drive; the root is
-  // no directory to remove, and a directory that holds the current one is
-  // not empty.
-  const std::wstring target = long_path_of(full);
-  if (target.size() <= 3) {
-    return Fault::Code(kAccessDenied);
-  }
-  if (same_wide(long_path_of(drive_directory(drive_of(target))), target)) {
-    return Fault::Code(kCurrentDirectory);
-  }
-  if (::RemoveDirectoryW(full.c_str()) == 0) {
-    return directory_fault(::GetLastError());
-  }
-  return {};
-}
-
-Fault WindowsHost::change_directory(std::string_view name) {
-  const auto found = existing_directory(name);
-  if (!found.ok()) {
-    return found.fault;
-  }
-  const std::wstring& full = found.value;
-  const wchar_t drive = drive_of(full);
-  if (drive == drive_of(process_directory()) &&
-      ::SetCurrentDirectoryW(full.c_str()) == 0) {
-    return directory_fault(::GetLastError());
-  }
-  // Each drive keeps its own current directory, where the command
-  // interpreter keeps it; the current drive stays as it is.
-  if (drive != 0) {
-    const std::wstring key{L'=', drive, L':'};
-    ::SetEnvironmentVariableW(key.c_str(), full.c_str());
   }
   return {};
 }
