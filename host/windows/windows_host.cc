@@ -26,6 +26,7 @@
 #include "host/windows/windows_directories.h"
 #include "host/windows/windows_environment.h"
 #include "host/windows/windows_faults.h"
+#include "host/windows/windows_files.h"
 #include "host/windows/windows_paths.h"
 #include "host/windows/windows_rewrite_guard.h"
 #include "host/windows/windows_text.h"
@@ -94,27 +95,45 @@ class WindowsHost final : public Host {
 
   std::string command_tail() override { return tail_; }
 
-  Result<Handle> open_file(std::string_view path, OpenMode mode) override;
-  Result<Handle> create_file(std::string_view path) override;
-  Result<Handle> open_or_create_file(std::string_view path) override;
-  Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) override;
+  Result<Handle> open_file(std::string_view path, OpenMode mode) override {
+    return files_.open_file(path, mode);
+  }
+  Result<Handle> create_file(std::string_view path) override {
+    return files_.create_file(path);
+  }
+  Result<Handle> open_or_create_file(std::string_view path) override {
+    return files_.open_or_create_file(path);
+  }
+  // A read or a write renews the turns held, where that is due.
+  Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) override {
+    turns_.renew();
+    return files_.read(h, buf);
+  }
   Result<std::size_t> write(Handle h,
-                            std::span<const std::uint8_t> buf) override;
+                            std::span<const std::uint8_t> buf) override {
+    turns_.renew();
+    return files_.write(h, buf);
+  }
   Result<std::int64_t> seek(Handle h, std::int64_t offset,
-                            Whence whence) override;
-  Fault append_writes(Handle h) override;
-  Fault truncate(Handle h) override;
+                            Whence whence) override {
+    return files_.seek(h, offset, whence);
+  }
+  Fault append_writes(Handle h) override { return files_.append_writes(h); }
+  Fault truncate(Handle h) override { return files_.truncate(h); }
   Fault close(Handle h) override;
-  bool is_device(Handle h) override;
-  Fault delete_file(std::string_view path) override;
+  bool is_device(Handle h) override { return files_.is_device(h); }
+  Fault delete_file(std::string_view path) override {
+    return files_.delete_file(path);
+  }
   Result<std::vector<std::string>> find_files(
       std::string_view pattern) override {
     return directories_.find_files(pattern);
   }
-  Result<Attributes> attributes(std::string_view path) override;
+  Result<Attributes> attributes(std::string_view path) override {
+    return files_.attributes(path);
+  }
   bool same_file(std::string_view a, std::string_view b) override {
-    const auto first = id_of_path(wide(a));
-    return first && first == id_of_path(wide(b));
+    return files_.same_file(a, b);
   }
   Result<Handle> create_replacement(std::string_view path) override;
   Fault copy_rest(Handle from, Handle to) override;
@@ -151,8 +170,12 @@ class WindowsHost final : public Host {
   std::optional<std::string> command_line_name(std::string_view name) override {
     return cmd_name(name);
   }
-  Fault copy_source_fault(std::string_view path) override;
-  Fault make_ordinary(std::string_view path) override;
+  Fault copy_source_fault(std::string_view path) override {
+    return files_.copy_source_fault(path);
+  }
+  Fault make_ordinary(std::string_view path) override {
+    return files_.make_ordinary(path);
+  }
 
   Screen& screen() override {
     return stdout_console_ ? static_cast<Screen&>(*console_) : null_screen_;
@@ -178,21 +201,16 @@ class WindowsHost final : public Host {
   [[nodiscard]] std::string bytes(std::wstring_view w) const {
     return bytes_of(w, code_page_);
   }
-  [[nodiscard]] HANDLE handle_of(Handle h) const;
-  // True when a disk file is open on a handle already, perhaps under
-  // another name: writing it would change what is being read.
-  [[nodiscard]] bool held_open(const FileId& id) const;
-  Result<Handle> adopt(OwnedHandle h, OpenMode mode);
+  [[nodiscard]] HANDLE handle_of(Handle h) const { return files_.handle_of(h); }
+  Result<Handle> adopt(OwnedHandle h, OpenMode mode) {
+    return files_.adopt(std::move(h), mode);
+  }
   [[nodiscard]] Fault name_fault(std::string_view name) const {
     return directories_.name_fault(name);
   }
-  // Why a file may not be written under this name: it is read-only (also
-  // for an administrator), or it is open here already under another name.
-  [[nodiscard]] Fault write_fault(const std::wstring& name) const;
-  // True when a name is one of the system's devices other than NUL (CON,
-  // AUX, COM1...), which are never read: a read could wait for ever on a
-  // keyboard or a port.
-  [[nodiscard]] bool unread_device(std::string_view path) const;
+  [[nodiscard]] Fault write_fault(const std::wstring& name) const {
+    return files_.write_fault(name);
+  }
   void flush_output();
   // Ends the program as Ctrl-C ends a console program, with what was drawn
   // and written out.
@@ -201,12 +219,7 @@ class WindowsHost final : public Host {
   unsigned code_page_;
   std::string tail_;
   WindowsDirectories directories_;
-  struct OpenFile {
-    OwnedHandle handle;
-    OpenMode mode = OpenMode::kRead;
-    bool appending = false;  // writes land at the end of the file
-  };
-  std::map<Handle, OpenFile> files_;
+  WindowsFiles files_;
   // Replacements: the hidden file each is written to and the name it is to
   // take (both empty for the NUL device).
   struct Replacement {
@@ -214,7 +227,6 @@ class WindowsHost final : public Host {
     std::wstring name;
   };
   std::map<Handle, Replacement> replacements_;
-  Handle next_handle_ = 5;
   HANDLE stdout_;
   HANDLE stdin_;
   bool stdout_console_;
@@ -230,6 +242,7 @@ class WindowsHost final : public Host {
 WindowsHost::WindowsHost()
     : code_page_(dos_code_page()),
       directories_(code_page_),
+      files_(code_page_, directories_),
       stdout_(::GetStdHandle(STD_OUTPUT_HANDLE)),
       stdin_(::GetStdHandle(STD_INPUT_HANDLE)),
       stdout_console_(is_console(stdout_)),
@@ -257,250 +270,8 @@ WindowsHost::~WindowsHost() {
   ::SetConsoleCtrlHandler(&on_console_control, FALSE);
 }
 
-HANDLE WindowsHost::handle_of(Handle h) const {
-  const auto it = files_.find(h);
-  return it == files_.end() ? INVALID_HANDLE_VALUE : it->second.handle.get();
-}
-
-bool WindowsHost::held_open(const FileId& id) const {
-  return std::any_of(files_.begin(), files_.end(), [&id](const auto& entry) {
-    HANDLE h = entry.second.handle.get();
-    return ::GetFileType(h) == FILE_TYPE_DISK && id_of(h) == id;
-  });
-}
-
-Fault WindowsHost::write_fault(const std::wstring& name) const {
-  const DWORD attributes = ::GetFileAttributesW(name.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return Fault::Code(kAccessDenied);
-  }
-  if (const auto id = id_of_path(name); id && held_open(*id)) {
-    return Fault::Code(kAccessDenied);
-  }
-  return {};
-}
-
-bool WindowsHost::unread_device(std::string_view path) const {
-  // The system answers for its own device names: their full path is the
-  // device's ("\\.\AUX"), in any folder and with any extension.
-  constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
-  return full_path_of(wide(path)).starts_with(kDevicePrefix) &&
-         !is_null_device(last_component(path));
-}
-
-Result<Handle> WindowsHost::adopt(OwnedHandle h, OpenMode mode) {
-  const Handle number = next_handle_++;
-  files_.emplace(number, OpenFile{std::move(h), mode});
-  return {number, {}};
-}
-
-Result<Handle> WindowsHost::open_file(std::string_view path, OpenMode mode) {
-  DWORD access = GENERIC_READ;
-  if (mode == OpenMode::kWrite) {
-    access = GENERIC_WRITE;
-  } else if (mode == OpenMode::kReadWrite) {
-    access = GENERIC_READ | GENERIC_WRITE;
-  }
-  const std::wstring name = wide(path);
-  if (const Fault f = name_fault(path); !f.ok()) {
-    return {-1, f};
-  }
-  if (mode != OpenMode::kRead) {
-    if (const Fault f = write_fault(name); !f.ok()) {
-      return {-1, f};
-    }
-  } else if (unread_device(path)) {
-    return {-1, Fault::Code(kFileNotFound)};
-  }
-  OwnedHandle h(::CreateFileW(name.c_str(), access, kShareAll, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) {
-    return {-1, fault_from_win32(::GetLastError())};
-  }
-  const DWORD type = ::GetFileType(h.get());
-  if (type == FILE_TYPE_DISK) {
-    return adopt(std::move(h), mode);
-  }
-  // A device is written, as DOS writes to its devices, but only NUL is
-  // read: another one (the console, a serial port) could wait for ever.
-  // Pipes are no files.
-  if (type == FILE_TYPE_CHAR &&
-      (mode == OpenMode::kWrite || is_null_device(last_component(path)))) {
-    return adopt(std::move(h), mode);
-  }
-  return {-1, Fault::Code(kAccessDenied)};
-}
-
-Result<Handle> WindowsHost::create_file(std::string_view path) {
-  const std::wstring name = wide(path);
-  if (const Fault f = name_fault(path); !f.ok()) {
-    return {-1, f};
-  }
-  if (const Fault f = write_fault(name); !f.ok()) {
-    return {-1, f};
-  }
-  OwnedHandle h(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              kShareAll, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) {
-    return {-1, fault_from_win32(::GetLastError())};
-  }
-  const DWORD type = ::GetFileType(h.get());
-  if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
-    return {-1, Fault::Code(kAccessDenied)};
-  }
-  return adopt(std::move(h), OpenMode::kReadWrite);
-}
-
-Result<Handle> WindowsHost::open_or_create_file(std::string_view path) {
-  const std::wstring name = wide(path);
-  if (const Fault f = name_fault(path); !f.ok()) {
-    return {-1, f};
-  }
-  if (const Fault f = write_fault(name); !f.ok()) {
-    return {-1, f};
-  }
-  // Made when missing, kept as it is when it exists, in one step: a file
-  // another program makes at the same moment keeps its bytes.
-  OwnedHandle h(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              kShareAll, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) {
-    return {-1, fault_from_win32(::GetLastError())};
-  }
-  const DWORD type = ::GetFileType(h.get());
-  if (type == FILE_TYPE_DISK ||
-      (type == FILE_TYPE_CHAR && is_null_device(last_component(path)))) {
-    return adopt(std::move(h), OpenMode::kReadWrite);
-  }
-  return {-1, Fault::Code(kAccessDenied)};
-}
-
-Result<std::size_t> WindowsHost::read(Handle h, std::span<std::uint8_t> buf) {
-  turns_.renew();
-  HANDLE file = handle_of(h);
-  if (file == INVALID_HANDLE_VALUE) {
-    return {0, Fault::Code(kInvalidHandle)};
-  }
-  DWORD done = 0;
-  const auto size =
-      static_cast<DWORD>(std::min<std::size_t>(buf.size(), 1U << 30U));
-  if (::ReadFile(file, buf.data(), size, &done, nullptr) == 0) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) {
-      return {0, {}};
-    }
-    return {0, fault_from_win32(error, is_device(h))};
-  }
-  return {done, {}};
-}
-
-Result<std::size_t> WindowsHost::write(Handle h,
-                                       std::span<const std::uint8_t> buf) {
-  turns_.renew();
-  HANDLE file = handle_of(h);
-  if (file == INVALID_HANDLE_VALUE) {
-    return {0, Fault::Code(kInvalidHandle)};
-  }
-  const bool appending = files_.at(h).appending;
-  // Programs appending to one file at once take turns for each write: a
-  // lock on one byte far beyond any end of file, which no reader or writer
-  // of the text itself ever meets. The system's own end-of-file writes are
-  // not one step everywhere, and two of them at once could land on the
-  // same place.
-  OVERLAPPED turn{};
-  turn.Offset = 0xFFFFFFFEU;
-  turn.OffsetHigh = 0x7FFFFFFFU;
-  const bool locked = appending && ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK,
-                                                0, 1, 0, &turn) != 0;
-  std::size_t done = 0;
-  while (done < buf.size()) {
-    DWORD n = 0;
-    const auto size =
-        static_cast<DWORD>(std::min<std::size_t>(buf.size() - done, 1U << 30U));
-    // An offset of all ones writes at the end of the file as it stands, in
-    // one step, as a handle opened for appending does.
-    OVERLAPPED at_end{};
-    at_end.Offset = 0xFFFFFFFFU;
-    at_end.OffsetHigh = 0xFFFFFFFFU;
-    OVERLAPPED* where = appending ? &at_end : nullptr;
-    if (::WriteFile(file, buf.data() + done, size, &n, where) == 0) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
-        break;  // no more room: a short write, DOS's disk full
-      }
-      if (locked) {
-        ::UnlockFileEx(file, 0, 1, 0, &turn);
-      }
-      return {done, fault_from_win32(error, is_device(h))};
-    }
-    if (n == 0) {
-      break;
-    }
-    done += n;
-  }
-  if (locked) {
-    ::UnlockFileEx(file, 0, 1, 0, &turn);
-  }
-  return {done, {}};
-}
-
-Result<std::int64_t> WindowsHost::seek(Handle h, std::int64_t offset,
-                                       Whence whence) {
-  HANDLE file = handle_of(h);
-  if (file == INVALID_HANDLE_VALUE) {
-    return {0, Fault::Code(kInvalidHandle)};
-  }
-  DWORD how = FILE_BEGIN;
-  if (whence == Whence::kCurrent) {
-    how = FILE_CURRENT;
-  } else if (whence == Whence::kEnd) {
-    how = FILE_END;
-  }
-  LARGE_INTEGER distance{};
-  distance.QuadPart = offset;
-  LARGE_INTEGER pos{};
-  if (::SetFilePointerEx(file, distance, &pos, how) == 0) {
-    return {0, fault_from_win32(::GetLastError(), is_device(h))};
-  }
-  return {pos.QuadPart, {}};
-}
-
-Fault WindowsHost::append_writes(Handle h) {
-  if (handle_of(h) == INVALID_HANDLE_VALUE) {
-    return Fault::Code(kInvalidHandle);
-  }
-  files_.at(h).appending = true;
-  return {};
-}
-
-Fault WindowsHost::truncate(Handle h) {
-  HANDLE file = handle_of(h);
-  if (file == INVALID_HANDLE_VALUE) {
-    return Fault::Code(kInvalidHandle);
-  }
-  if (is_device(h)) {
-    return {};
-  }
-  if (files_.at(h).mode == OpenMode::kRead) {
-    return Fault::Code(kAccessDenied);
-  }
-  if (::SetEndOfFile(file) == 0) {
-    return fault_from_win32(::GetLastError());
-  }
-  return {};
-}
-
 Fault WindowsHost::close(Handle h) {
-  const auto it = files_.find(h);
-  if (it == files_.end()) {
-    return Fault::Code(kInvalidHandle);
-  }
-  const bool device = is_device(h);
-  const DWORD error = it->second.handle.close();
-  files_.erase(it);
+  const Fault closed = files_.close(h);
   // A replacement not given its name is thrown away.
   if (const auto r = replacements_.find(h); r != replacements_.end()) {
     if (!r->second.hidden.empty()) {
@@ -508,73 +279,7 @@ Fault WindowsHost::close(Handle h) {
     }
     replacements_.erase(r);
   }
-  return fault_from_win32(error, device);
-}
-
-Result<Attributes> WindowsHost::attributes(std::string_view path) {
-  if (const Fault f = name_fault(path); !f.ok()) {
-    return {{}, f};
-  }
-  if (is_null_device(last_component(path))) {
-    return {};
-  }
-  const DWORD a = ::GetFileAttributesW(wide(path).c_str());
-  if (a == INVALID_FILE_ATTRIBUTES) {
-    return {{}, fault_from_win32(::GetLastError())};
-  }
-  const bool directory = (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  return {
-      Attributes{directory, !directory && (a & FILE_ATTRIBUTE_READONLY) != 0},
-      {}};
-}
-
-Fault WindowsHost::copy_source_fault(std::string_view path) {
-  if (!name_fault(path).ok()) {
-    return {};
-  }
-  if (unread_device(path)) {
-    return Fault::Code(kFileNotFound);
-  }
-  // Opened for reading as the copy opens it, letting others do anything:
-  // only a program that keeps readers out refuses that.
-  const OwnedHandle h(::CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll,
-                                    nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-      return fault_from_win32(error);
-    }
-  }
-  return {};
-}
-
-Fault WindowsHost::make_ordinary(std::string_view path) {
-  if (const Fault f = name_fault(path); !f.ok()) {
-    return f;
-  }
-  if (is_null_device(last_component(path))) {
-    return {};
-  }
-  const std::wstring name = wide(path);
-  const DWORD a = ::GetFileAttributesW(name.c_str());
-  if (a == INVALID_FILE_ATTRIBUTES) {
-    return fault_from_win32(::GetLastError());
-  }
-  if ((a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return Fault::Code(kFileNotFound);
-  }
-  constexpr DWORD kNotOrdinary =
-      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-  if ((a & kNotOrdinary) == 0) {
-    return {};
-  }
-  const DWORD kept = a & ~kNotOrdinary;
-  if (::SetFileAttributesW(name.c_str(),
-                           kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) == 0) {
-    return fault_from_win32(::GetLastError());
-  }
-  return {};
+  return closed;
 }
 
 Result<Handle> WindowsHost::create_replacement(std::string_view path) {
@@ -652,11 +357,7 @@ Fault WindowsHost::commit_replacement(Handle h) {
   }
   const Replacement replacement = r->second;
   replacements_.erase(r);
-  const auto it = files_.find(h);
-  const DWORD closed = it == files_.end() ? 0 : it->second.handle.close();
-  if (it != files_.end()) {
-    files_.erase(it);
-  }
+  const DWORD closed = files_.release(h);
   if (replacement.hidden.empty()) {
     return fault_from_win32(closed);
   }
@@ -670,31 +371,6 @@ Fault WindowsHost::commit_replacement(Handle h) {
   const DWORD error = closed != 0 ? closed : ::GetLastError();
   ::DeleteFileW(replacement.hidden.c_str());
   return fault_from_win32(error);
-}
-
-bool WindowsHost::is_device(Handle h) {
-  HANDLE file = handle_of(h);
-  return file != INVALID_HANDLE_VALUE && ::GetFileType(file) == FILE_TYPE_CHAR;
-}
-
-Fault WindowsHost::delete_file(std::string_view path) {
-  if (const Fault f = name_fault(path); !f.ok()) {
-    return f;
-  }
-  if (is_null_device(last_component(path))) {
-    return Fault::Code(kAccessDenied);
-  }
-  const std::wstring name = wide(path);
-  const DWORD attributes = ::GetFileAttributesW(name.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
-          0) {
-    return Fault::Code(kAccessDenied);
-  }
-  if (::DeleteFileW(name.c_str()) == 0) {
-    return fault_from_win32(::GetLastError());
-  }
-  return {};
 }
 
 Result<std::unique_ptr<Turn>> WindowsHost::take_turn(
