@@ -22,6 +22,7 @@
 #include "host/null_parts.h"
 #include "host/real_host.h"
 #include "host/turn_wait.h"
+#include "host/windows/windows_child_program.h"
 #include "host/windows/windows_console.h"
 #include "host/windows/windows_directories.h"
 #include "host/windows/windows_environment.h"
@@ -40,31 +41,6 @@ constexpr std::size_t kOutputBufferSize = std::size_t{64} * 1024;
 constexpr DWORD kPauseMilliseconds = 100;
 constexpr char kCtrlC = 3;
 constexpr const wchar_t* kCwdFileVariable = L"DAYDIR_CWD_FILE";
-constexpr std::string_view kInterpreterName = "COMMAND.COM";
-
-// What the console's control handler needs: the console to leave as it
-// should be, and whether a started program is running (it gets the event
-// too). Set before the handler is installed.
-std::atomic<WindowsConsole*> g_console{nullptr};  // NOLINT: control handler
-std::atomic<bool> g_child_running{false};         // NOLINT: control handler
-std::atomic<bool> g_interrupted{false};           // NOLINT: control handler
-
-// Ctrl-C, Ctrl-Break, a closed console window: the console is left as it
-// should be and the program ends as it would have without this handler.
-// While a started program runs, the end waits until it has ended, so that
-// what it was doing (TXTSWAP's copy) is never taken for finished.
-BOOL WINAPI on_console_control(DWORD /*event*/) {
-  if (g_child_running.load()) {
-    g_interrupted.store(true);
-    return TRUE;
-  }
-  // A file part of the way through its rewrite gets its old text back.
-  windows_rewrite_guard::put_back_on_event();
-  if (WindowsConsole* console = g_console.load()) {
-    console->restore();
-  }
-  return FALSE;
-}
 
 // Writes all of bytes to a handle; errors are dropped (standard output that
 // cannot be written has nowhere to report to).
@@ -237,6 +213,8 @@ class WindowsHost final : public Host {
   // Where DAYDIR_CWD_FILE points, made full in the starting directory.
   std::optional<std::wstring> cwd_file_;
   WindowsTurns turns_;
+  // Declared last: its control handler goes before what it uses.
+  WindowsChildProgram child_;
 };
 
 WindowsHost::WindowsHost()
@@ -246,7 +224,13 @@ WindowsHost::WindowsHost()
       stdout_(::GetStdHandle(STD_OUTPUT_HANDLE)),
       stdin_(::GetStdHandle(STD_INPUT_HANDLE)),
       stdout_console_(is_console(stdout_)),
-      stdin_console_(is_console(stdin_)) {
+      stdin_console_(is_console(stdin_)),
+      // The console is drawn on only when standard output is the console;
+      // its keyboard is read whenever standard input is.
+      console_(stdout_console_ || stdin_console_
+                   ? std::make_unique<WindowsConsole>(stdout_, stdin_)
+                   : nullptr),
+      child_(code_page_, stdin_, stdout_, console_.get(), turns_) {
   // A drive that is not ready is a refusal to report, not a dialog box.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   const std::wstring tail = tail_of_command_line(::GetCommandLineW());
@@ -255,19 +239,20 @@ WindowsHost::WindowsHost()
   if (const auto file = variable(kCwdFileVariable)) {
     cwd_file_ = full_path_of(*file);
   }
-  // The console is drawn on only when standard output is the console; its
-  // keyboard is read whenever standard input is.
-  if (stdout_console_ || stdin_console_) {
-    console_ = std::make_unique<WindowsConsole>(stdout_, stdin_);
-    g_console.store(console_.get());
-  }
-  ::SetConsoleCtrlHandler(&on_console_control, TRUE);
 }
 
-WindowsHost::~WindowsHost() {
+WindowsHost::~WindowsHost() { flush_output(); }
+
+Fault WindowsHost::run_program(std::string_view path, std::string_view tail) {
   flush_output();
-  g_console.store(nullptr);
-  ::SetConsoleCtrlHandler(&on_console_control, FALSE);
+  if (console_) {
+    console_->flush();
+  }
+  const Fault fault = child_.run(path, tail);
+  if (fault.ok() && WindowsChildProgram::interrupted()) {
+    end_interrupted();  // Ctrl-C came while the interpreter ran
+  }
+  return fault;
 }
 
 Fault WindowsHost::close(Handle h) {
@@ -406,74 +391,6 @@ std::vector<std::string> WindowsHost::environment() {
     out.push_back(bytes(entry));
   }
   return out;
-}
-
-Fault WindowsHost::run_program(std::string_view path, std::string_view tail) {
-  flush_output();
-  if (console_) {
-    console_->flush();
-  }
-  std::wstring program = wide(path);
-  if (::GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES &&
-      upper_ascii(last_component(path)) == kInterpreterName) {
-    // No COMMAND.COM where DOS kept it: the system's own interpreter.
-    program = wide_result([](wchar_t* buf, DWORD size) {
-                return ::GetSystemDirectoryW(buf, size);
-              }) +
-              L"\\cmd.exe";
-  }
-  std::wstring line = L"\"" + program + L"\"";
-  tail = tail.substr(0, tail.find('\r'));
-  if (!tail.empty()) {
-    line += L" " + wide(tail);
-  }
-  std::wstring env = child_environment();
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = stdin_;
-  startup.hStdOutput = stdout_;
-  // The interpreter's own messages ("File not found.") go to its standard
-  // error, which the command's "> NUL" does not reach; on DOS they went to
-  // standard output, and the copy failed silently. Its standard error is
-  // the NUL device.
-  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  const OwnedHandle null_device(
-      ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, kShareAll, &inherited,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  startup.hStdError = null_device.get();
-  for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-    if (h != nullptr && h != INVALID_HANDLE_VALUE) {
-      ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    }
-  }
-  PROCESS_INFORMATION child{};
-  g_child_running.store(true);
-  const BOOL started = ::CreateProcessW(
-      program.c_str(), line.data(), nullptr, nullptr, TRUE,
-      CREATE_UNICODE_ENVIRONMENT, env.data(), nullptr, &startup, &child);
-  if (started == 0) {
-    g_child_running.store(false);
-    const Fault fault = fault_from_win32(::GetLastError());
-    // Whatever kept the program from starting that DOS has no word for is
-    // reported as a start that was refused.
-    return fault.critical == Critical::kNone ? fault
-                                             : Fault::Code(kAccessDenied);
-  }
-  const OwnedHandle process(child.hProcess);
-  const OwnedHandle thread(child.hThread);
-  // While a turn is held its lock folders are renewed during the wait.
-  while (::WaitForSingleObject(process.get(),
-                               static_cast<DWORD>(kRenewMilliseconds)) ==
-         WAIT_TIMEOUT) {
-    turns_.renew();
-  }
-  g_child_running.store(false);
-  if (g_interrupted.load()) {
-    end_interrupted();  // Ctrl-C came while the interpreter ran
-  }
-  return {};
 }
 
 void WindowsHost::end_interrupted() {
