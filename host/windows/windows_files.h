@@ -44,7 +44,7 @@ class WindowsFiles {
   bool is_device(Handle h);
   Fault delete_file(std::string_view path);
   Result<Attributes> attributes(std::string_view path);
-  bool same_file(std::string_view a, std::string_view b) const;
+  [[nodiscard]] bool same_file(std::string_view a, std::string_view b) const;
   Fault copy_source_fault(std::string_view path);
   Fault make_ordinary(std::string_view path);
 

@@ -1,16 +1,14 @@
-// The real host over Win32: DOS full names handed to the wide file calls,
-// file handles as Win32 handles, directories and the current directory of
-// each drive, the command interpreter started with CreateProcessW, the
-// screen on the console or nowhere.
+// The real host over Win32, put together from the parts that do the work:
+// the open files (windows_files), drives and directories
+// (windows_directories), the started program and the console's control
+// events (windows_child_program), the turns (windows_turns) and the screen
+// and keyboard (windows_console). Left here: the standard handles and what
+// is held back for standard output, the clock, and the program's end.
 #include "host/windows/windows_host.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <cwchar>
-#include <cwctype>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,7 +19,6 @@
 #include "dos/dos_names.h"
 #include "host/null_parts.h"
 #include "host/real_host.h"
-#include "host/turn_wait.h"
 #include "host/windows/windows_child_program.h"
 #include "host/windows/windows_console.h"
 #include "host/windows/windows_directories.h"

@@ -103,8 +103,13 @@ class WindowsWorld final : public ContractWorld {
   ~WindowsWorld() override {
     host_.reset();
     fs::current_path(old_cwd_);
-    for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
-      linux_command(dir_, "umount -l '" + *it + "'");
+    // Taken away as they were made, by the shell; a failure to (no memory
+    // for the command) leaves a mount behind rather than end the tests.
+    try {
+      for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
+        linux_command(dir_, "umount -l '" + *it + "'");
+      }
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch)
     }
     // Read-only files are made writable again, so that they can go.
     std::error_code ignored;
