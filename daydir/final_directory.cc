@@ -13,7 +13,7 @@ namespace daydir {
 
 namespace {
 
-constexpr std::string_view kFileVariable = "DAYDIR_CWD_FILE=";
+constexpr std::string_view kFileVariable = "DAYDIR_CWD_FILE";
 
 // Runs once the host has finished, after the program's own output.
 void write_final_directory() {
@@ -26,13 +26,9 @@ void write_final_directory() {
 
 void hand_on_final_directory() {
   host::Host& host = common::the_host();
-  for (const std::string& entry : host.environment()) {
-    if (entry.size() > kFileVariable.size() &&
-        std::string_view(entry).starts_with(kFileVariable)) {
-      values().final_directory_file = host.system_full_name(
-          std::string_view(entry).substr(kFileVariable.size()));
-      break;
-    }
+  const std::string file = host.system_variable(kFileVariable);
+  if (!file.empty()) {
+    values().final_directory_file = host.system_full_name(file);
   }
   if (!values().final_directory_file.empty()) {
     common::set_end_step(&write_final_directory);

@@ -298,6 +298,10 @@ class Host {
   // ---- Names in the operating system's own form, for what a program hands
   // on to the shell that started it. A host without such names (the
   // in-memory one) answers none and writes nothing.
+  // The value of the environment variable `name` (matched as the system
+  // matches its variables), in the operating system's own form; empty when
+  // it is not set.
+  virtual std::string system_variable(std::string_view /*name*/) { return {}; }
   // The full name of `name`, a name in the operating system's own form taken
   // in the current directory; the current directory itself for an empty
   // name. Empty when there is none (the current directory no longer exists).

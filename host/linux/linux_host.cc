@@ -139,6 +139,7 @@ class LinuxHost final : public InterpreterHost {
   }
   void discard_keys() override { console_.discard_keys(); }
   void pause_briefly() override { ConsoleWiring::pause_briefly(); }
+  std::string system_variable(std::string_view name) override;
   std::string system_full_name(std::string_view name) override;
   void write_system_line(std::string_view name, std::string_view line) override;
   void finish() override;
@@ -244,6 +245,11 @@ void LinuxHost::finish() {
   rewrite_guard::put_back_now();
   console_.finish();
   turns_.release_all();
+}
+
+std::string LinuxHost::system_variable(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());  // NOLINT
+  return value != nullptr ? std::string(value) : std::string();
 }
 
 std::string LinuxHost::system_full_name(std::string_view name) {

@@ -1,16 +1,14 @@
-// The real host over Win32: DOS full names handed to the wide file calls,
-// file handles as Win32 handles, directories and the current directory of
-// each drive, the command interpreter started with CreateProcessW, the
-// screen on the console or nowhere.
+// The real host over Win32, put together from the parts that do the work:
+// the open files (windows_files), drives and directories
+// (windows_directories), the started program and the console's control
+// events (windows_child_program), the turns (windows_turns) and the screen
+// and keyboard (windows_console). Left here: the standard handles and what
+// is held back for standard output, the clock, and the program's end.
 #include "host/windows/windows_host.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <cwchar>
-#include <cwctype>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,9 +19,12 @@
 #include "dos/dos_names.h"
 #include "host/null_parts.h"
 #include "host/real_host.h"
-#include "host/turn_wait.h"
+#include "host/windows/windows_child_program.h"
 #include "host/windows/windows_console.h"
+#include "host/windows/windows_directories.h"
+#include "host/windows/windows_environment.h"
 #include "host/windows/windows_faults.h"
+#include "host/windows/windows_files.h"
 #include "host/windows/windows_paths.h"
 #include "host/windows/windows_rewrite_guard.h"
 #include "host/windows/windows_text.h"
@@ -36,39 +37,6 @@ namespace {
 constexpr std::size_t kOutputBufferSize = std::size_t{64} * 1024;
 constexpr DWORD kPauseMilliseconds = 100;
 constexpr char kCtrlC = 3;
-constexpr std::string_view kInterpreterName = "COMMAND.COM";
-constexpr std::wstring_view kCopySwitches = L"COPYCMD=/Y";
-
-// What the console's control handler needs: the console to leave as it
-// should be, and whether a started program is running (it gets the event
-// too). Set before the handler is installed.
-std::atomic<WindowsConsole*> g_console{nullptr};  // NOLINT: control handler
-std::atomic<bool> g_child_running{false};         // NOLINT: control handler
-std::atomic<bool> g_interrupted{false};           // NOLINT: control handler
-
-// Ctrl-C, Ctrl-Break, a closed console window: the console is left as it
-// should be and the program ends as it would have without this handler.
-// While a started program runs, the end waits until it has ended, so that
-// what it was doing (TXTSWAP's copy) is never taken for finished.
-BOOL WINAPI on_console_control(DWORD /*event*/) {
-  if (g_child_running.load()) {
-    g_interrupted.store(true);
-    return TRUE;
-  }
-  // A file part of the way through its rewrite gets its old text back.
-  windows_rewrite_guard::put_back_on_event();
-  if (WindowsConsole* console = g_console.load()) {
-    console->restore();
-  }
-  return FALSE;
-}
-
-// A directory call that found nothing where the directory should be: the
-// path does not exist (DOS's 3, not 2).
-Fault directory_fault(DWORD error) {
-  return fault_from_win32(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND
-                                                        : error);
-}
 
 // Writes all of bytes to a handle; errors are dropped (standard output that
 // cannot be written has nowhere to report to).
@@ -90,42 +58,6 @@ bool is_console(HANDLE h) {
          ::GetConsoleMode(h, &mode) != 0;
 }
 
-// The environment block of the process as wide "NAME=value" entries.
-std::vector<std::wstring> wide_environment() {
-  std::vector<std::wstring> out;
-  wchar_t* block = ::GetEnvironmentStringsW();
-  if (block == nullptr) {
-    return out;
-  }
-  for (const wchar_t* p = block; *p != L'\0';) {
-    std::wstring entry(p);
-    p += entry.size() + 1;
-    out.push_back(std::move(entry));
-  }
-  ::FreeEnvironmentStringsW(block);
-  return out;
-}
-
-// The environment for the interpreter: the program's own, with COPY told
-// not to ask before it overwrites (behind "> NUL" the question would wait
-// unseen for an answer).
-std::wstring child_environment() {
-  std::vector<std::wstring> entries = wide_environment();
-  std::erase_if(entries, [](const std::wstring& e) {
-    constexpr std::wstring_view kName = L"COPYCMD=";
-    return e.size() >= kName.size() &&
-           same_wide(std::wstring_view(e).substr(0, kName.size()), kName);
-  });
-  entries.emplace_back(kCopySwitches);
-  std::wstring block;
-  for (const std::wstring& e : entries) {
-    block += e;
-    block.push_back(L'\0');
-  }
-  block.push_back(L'\0');
-  return block;
-}
-
 class WindowsHost final : public Host {
  public:
   WindowsHost();
@@ -135,25 +67,45 @@ class WindowsHost final : public Host {
 
   std::string command_tail() override { return tail_; }
 
-  Result<Handle> open_file(std::string_view path, OpenMode mode) override;
-  Result<Handle> create_file(std::string_view path) override;
-  Result<Handle> open_or_create_file(std::string_view path) override;
-  Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) override;
+  Result<Handle> open_file(std::string_view path, OpenMode mode) override {
+    return files_.open_file(path, mode);
+  }
+  Result<Handle> create_file(std::string_view path) override {
+    return files_.create_file(path);
+  }
+  Result<Handle> open_or_create_file(std::string_view path) override {
+    return files_.open_or_create_file(path);
+  }
+  // A read or a write renews the turns held, where that is due.
+  Result<std::size_t> read(Handle h, std::span<std::uint8_t> buf) override {
+    turns_.renew();
+    return files_.read(h, buf);
+  }
   Result<std::size_t> write(Handle h,
-                            std::span<const std::uint8_t> buf) override;
+                            std::span<const std::uint8_t> buf) override {
+    turns_.renew();
+    return files_.write(h, buf);
+  }
   Result<std::int64_t> seek(Handle h, std::int64_t offset,
-                            Whence whence) override;
-  Fault append_writes(Handle h) override;
-  Fault truncate(Handle h) override;
+                            Whence whence) override {
+    return files_.seek(h, offset, whence);
+  }
+  Fault append_writes(Handle h) override { return files_.append_writes(h); }
+  Fault truncate(Handle h) override { return files_.truncate(h); }
   Fault close(Handle h) override;
-  bool is_device(Handle h) override;
-  Fault delete_file(std::string_view path) override;
+  bool is_device(Handle h) override { return files_.is_device(h); }
+  Fault delete_file(std::string_view path) override {
+    return files_.delete_file(path);
+  }
   Result<std::vector<std::string>> find_files(
-      std::string_view pattern) override;
-  Result<Attributes> attributes(std::string_view path) override;
+      std::string_view pattern) override {
+    return directories_.find_files(pattern);
+  }
+  Result<Attributes> attributes(std::string_view path) override {
+    return files_.attributes(path);
+  }
   bool same_file(std::string_view a, std::string_view b) override {
-    const auto first = id_of_path(wide(a));
-    return first && first == id_of_path(wide(b));
+    return files_.same_file(a, b);
   }
   Result<Handle> create_replacement(std::string_view path) override;
   Fault copy_rest(Handle from, Handle to) override;
@@ -166,11 +118,19 @@ class WindowsHost final : public Host {
   }
   void end_rewrite() override { windows_rewrite_guard::finish_rewrite(); }
 
-  char current_drive() override;
-  Result<std::string> current_directory(char drive) override;
-  Fault make_directory(std::string_view name) override;
-  Fault remove_directory(std::string_view name) override;
-  Fault change_directory(std::string_view name) override;
+  char current_drive() override { return directories_.current_drive(); }
+  Result<std::string> current_directory(char drive) override {
+    return directories_.current_directory(drive);
+  }
+  Fault make_directory(std::string_view name) override {
+    return directories_.make_directory(name);
+  }
+  Fault remove_directory(std::string_view name) override {
+    return directories_.remove_directory(name);
+  }
+  Fault change_directory(std::string_view name) override {
+    return directories_.change_directory(name);
+  }
 
   Result<std::unique_ptr<Turn>> take_turn(
       std::string_view lock_name, std::span<const std::string> beside) override;
@@ -181,8 +141,12 @@ class WindowsHost final : public Host {
   std::optional<std::string> command_line_name(std::string_view name) override {
     return cmd_name(name);
   }
-  Fault copy_source_fault(std::string_view path) override;
-  Fault make_ordinary(std::string_view path) override;
+  Fault copy_source_fault(std::string_view path) override {
+    return files_.copy_source_fault(path);
+  }
+  Fault make_ordinary(std::string_view path) override {
+    return files_.make_ordinary(path);
+  }
 
   Screen& screen() override {
     return stdout_console_ ? static_cast<Screen&>(*console_) : null_screen_;
@@ -194,6 +158,7 @@ class WindowsHost final : public Host {
   std::optional<std::uint8_t> read_stdin_byte() override;
   void discard_keys() override;
   void pause_briefly() override { ::Sleep(kPauseMilliseconds); }
+  std::string system_variable(std::string_view name) override;
   std::string system_full_name(std::string_view name) override;
   void write_system_line(std::string_view name, std::string_view line) override;
   void finish() override;
@@ -206,27 +171,16 @@ class WindowsHost final : public Host {
   [[nodiscard]] std::string bytes(std::wstring_view w) const {
     return bytes_of(w, code_page_);
   }
-  [[nodiscard]] HANDLE handle_of(Handle h) const;
-  // True when a disk file is open on a handle already, perhaps under
-  // another name: writing it would change what is being read.
-  [[nodiscard]] bool held_open(const FileId& id) const;
-  Result<Handle> adopt(OwnedHandle h, OpenMode mode);
-  [[nodiscard]] static bool drive_exists(wchar_t drive);
-  // The refusals DOS makes of a name before any file is looked at: a drive
-  // that does not exist, and ".." above the root.
-  [[nodiscard]] Fault name_fault(std::string_view name) const;
-  // The full path of the directory a name given to a directory call names:
-  // its name refusal, 3 for a name of no directory, or the system's answer.
-  [[nodiscard]] Result<std::wstring> existing_directory(std::string_view name);
-  // Why a file may not be written under this name: it is read-only (also
-  // for an administrator), or it is open here already under another name.
-  [[nodiscard]] Fault write_fault(const std::wstring& name) const;
-  // True when a name is one of the system's devices other than NUL (CON,
-  // AUX, COM1...), which are never read: a read could wait for ever on a
-  // keyboard or a port.
-  [[nodiscard]] bool unread_device(std::string_view path) const;
-  // The current directory of a drive as a full wide path ("D:\WORK").
-  [[nodiscard]] std::wstring drive_directory(wchar_t drive) const;
+  [[nodiscard]] HANDLE handle_of(Handle h) const { return files_.handle_of(h); }
+  Result<Handle> adopt(OwnedHandle h, OpenMode mode) {
+    return files_.adopt(std::move(h), mode);
+  }
+  [[nodiscard]] Fault name_fault(std::string_view name) const {
+    return directories_.name_fault(name);
+  }
+  [[nodiscard]] Fault write_fault(const std::wstring& name) const {
+    return files_.write_fault(name);
+  }
   void flush_output();
   // Ends the program as Ctrl-C ends a console program, with what was drawn
   // and written out.
@@ -234,12 +188,8 @@ class WindowsHost final : public Host {
 
   unsigned code_page_;
   std::string tail_;
-  struct OpenFile {
-    OwnedHandle handle;
-    OpenMode mode = OpenMode::kRead;
-    bool appending = false;  // writes land at the end of the file
-  };
-  std::map<Handle, OpenFile> files_;
+  WindowsDirectories directories_;
+  WindowsFiles files_;
   // Replacements: the hidden file each is written to and the name it is to
   // take (both empty for the NUL device).
   struct Replacement {
@@ -247,7 +197,6 @@ class WindowsHost final : public Host {
     std::wstring name;
   };
   std::map<Handle, Replacement> replacements_;
-  Handle next_handle_ = 5;
   HANDLE stdout_;
   HANDLE stdin_;
   bool stdout_console_;
@@ -256,328 +205,47 @@ class WindowsHost final : public Host {
   std::unique_ptr<WindowsConsole> console_;
   NullScreen null_screen_;
   WindowsTurns turns_;
+  // Declared last: its control handler goes before what it uses.
+  WindowsChildProgram child_;
 };
 
 WindowsHost::WindowsHost()
     : code_page_(dos_code_page()),
+      directories_(code_page_),
+      files_(code_page_, directories_),
       stdout_(::GetStdHandle(STD_OUTPUT_HANDLE)),
       stdin_(::GetStdHandle(STD_INPUT_HANDLE)),
       stdout_console_(is_console(stdout_)),
-      stdin_console_(is_console(stdin_)) {
+      stdin_console_(is_console(stdin_)),
+      // The console is drawn on only when standard output is the console;
+      // its keyboard is read whenever standard input is.
+      console_(stdout_console_ || stdin_console_
+                   ? std::make_unique<WindowsConsole>(stdout_, stdin_)
+                   : nullptr),
+      child_(code_page_, stdin_, stdout_, console_.get(), turns_) {
   // A drive that is not ready is a refusal to report, not a dialog box.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   const std::wstring tail = tail_of_command_line(::GetCommandLineW());
   tail_ = bytes(tail.substr(0, tail.find(L'\r')));
   output_.reserve(kOutputBufferSize);
-  // The console is drawn on only when standard output is the console; its
-  // keyboard is read whenever standard input is.
-  if (stdout_console_ || stdin_console_) {
-    console_ = std::make_unique<WindowsConsole>(stdout_, stdin_);
-    g_console.store(console_.get());
-  }
-  ::SetConsoleCtrlHandler(&on_console_control, TRUE);
 }
 
-WindowsHost::~WindowsHost() {
+WindowsHost::~WindowsHost() { flush_output(); }
+
+Fault WindowsHost::run_program(std::string_view path, std::string_view tail) {
   flush_output();
-  g_console.store(nullptr);
-  ::SetConsoleCtrlHandler(&on_console_control, FALSE);
-}
-
-HANDLE WindowsHost::handle_of(Handle h) const {
-  const auto it = files_.find(h);
-  return it == files_.end() ? INVALID_HANDLE_VALUE : it->second.handle.get();
-}
-
-bool WindowsHost::held_open(const FileId& id) const {
-  return std::any_of(files_.begin(), files_.end(), [&id](const auto& entry) {
-    HANDLE h = entry.second.handle.get();
-    return ::GetFileType(h) == FILE_TYPE_DISK && id_of(h) == id;
-  });
-}
-
-bool WindowsHost::drive_exists(wchar_t drive) {
-  if (drive < L'A' || drive > L'Z') {
-    return false;
+  if (console_) {
+    console_->flush();
   }
-  const std::wstring root{drive, L':', L'\\'};
-  return ::GetDriveTypeW(root.c_str()) != DRIVE_NO_ROOT_DIR;
-}
-
-Fault WindowsHost::name_fault(std::string_view name) const {
-  std::string_view rest = name;
-  wchar_t drive = drive_of(process_directory());
-  if (name.size() >= 2 && name[1] == ':') {
-    drive = static_cast<wchar_t>(std::towupper(
-        static_cast<wint_t>(static_cast<unsigned char>(name[0]))));
-    if (!drive_exists(drive)) {
-      return Fault::Crit(Critical::kUnknownUnit);
-    }
-    rest.remove_prefix(2);
+  const Fault fault = child_.run(path, tail);
+  if (fault.ok() && WindowsChildProgram::interrupted()) {
+    end_interrupted();  // Ctrl-C came while the interpreter ran
   }
-  // How deep below the root the name starts: at the root, or in the
-  // drive's current directory.
-  int depth = 0;
-  if (rest.empty() || !dos::is_separator(rest.front())) {
-    const std::wstring cwd = drive_directory(drive);
-    for (std::size_t i = 3; i <= cwd.size(); ++i) {
-      if (i == cwd.size() || is_wide_separator(cwd[i])) {
-        depth += is_wide_separator(cwd[i - 1]) ? 0 : 1;
-      }
-    }
-  }
-  std::size_t start = 0;
-  while (start <= rest.size()) {
-    std::size_t end = start;
-    while (end < rest.size() && !dos::is_separator(rest[end])) {
-      ++end;
-    }
-    const std::string_view part = rest.substr(start, end - start);
-    if (part == "..") {
-      if (depth == 0) {
-        return Fault::Code(kPathNotFound);
-      }
-      --depth;
-    } else if (!part.empty() && part != ".") {
-      ++depth;
-    }
-    start = end + 1;
-  }
-  return {};
-}
-
-Fault WindowsHost::write_fault(const std::wstring& name) const {
-  const DWORD attributes = ::GetFileAttributesW(name.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return Fault::Code(kAccessDenied);
-  }
-  if (const auto id = id_of_path(name); id && held_open(*id)) {
-    return Fault::Code(kAccessDenied);
-  }
-  return {};
-}
-
-bool WindowsHost::unread_device(std::string_view path) const {
-  // The system answers for its own device names: their full path is the
-  // device's ("\\.\AUX"), in any folder and with any extension.
-  constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
-  return full_path_of(wide(path)).starts_with(kDevicePrefix) &&
-         !dos::is_null_device(last_component(path));
-}
-
-Result<Handle> WindowsHost::adopt(OwnedHandle h, OpenMode mode) {
-  const Handle number = next_handle_++;
-  files_.emplace(number, OpenFile{std::move(h), mode});
-  return {number, {}};
-}
-
-Result<Handle> WindowsHost::open_file(std::string_view path, OpenMode mode) {
-  DWORD access = GENERIC_READ;
-  if (mode == OpenMode::kWrite) {
-    access = GENERIC_WRITE;
-  } else if (mode == OpenMode::kReadWrite) {
-    access = GENERIC_READ | GENERIC_WRITE;
-  }
-  const std::wstring name = wide(path);
-  if (const Fault f = name_fault(path); !f.ok()) {
-    return {-1, f};
-  }
-  if (mode != OpenMode::kRead) {
-    if (const Fault f = write_fault(name); !f.ok()) {
-      return {-1, f};
-    }
-  } else if (unread_device(path)) {
-    return {-1, Fault::Code(kFileNotFound)};
-  }
-  OwnedHandle h(::CreateFileW(name.c_str(), access, kShareAll, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) {
-    return {-1, fault_from_win32(::GetLastError())};
-  }
-  const DWORD type = ::GetFileType(h.get());
-  if (type == FILE_TYPE_DISK) {
-    return adopt(std::move(h), mode);
-  }
-  // A device is written, as DOS writes to its devices, but only NUL is
-  // read: another one (the console, a serial port) could wait for ever.
-  // Pipes are no files.
-  if (type == FILE_TYPE_CHAR &&
-      (mode == OpenMode::kWrite || dos::is_null_device(last_component(path)))) {
-    return adopt(std::move(h), mode);
-  }
-  return {-1, Fault::Code(kAccessDenied)};
-}
-
-Result<Handle> WindowsHost::create_file(std::string_view path) {
-  const std::wstring name = wide(path);
-  if (const Fault f = name_fault(path); !f.ok()) {
-    return {-1, f};
-  }
-  if (const Fault f = write_fault(name); !f.ok()) {
-    return {-1, f};
-  }
-  OwnedHandle h(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              kShareAll, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) {
-    return {-1, fault_from_win32(::GetLastError())};
-  }
-  const DWORD type = ::GetFileType(h.get());
-  if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
-    return {-1, Fault::Code(kAccessDenied)};
-  }
-  return adopt(std::move(h), OpenMode::kReadWrite);
-}
-
-Result<Handle> WindowsHost::open_or_create_file(std::string_view path) {
-  const std::wstring name = wide(path);
-  if (const Fault f = name_fault(path); !f.ok()) {
-    return {-1, f};
-  }
-  if (const Fault f = write_fault(name); !f.ok()) {
-    return {-1, f};
-  }
-  // Made when missing, kept as it is when it exists, in one step: a file
-  // another program makes at the same moment keeps its bytes.
-  OwnedHandle h(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              kShareAll, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) {
-    return {-1, fault_from_win32(::GetLastError())};
-  }
-  const DWORD type = ::GetFileType(h.get());
-  if (type == FILE_TYPE_DISK ||
-      (type == FILE_TYPE_CHAR && dos::is_null_device(last_component(path)))) {
-    return adopt(std::move(h), OpenMode::kReadWrite);
-  }
-  return {-1, Fault::Code(kAccessDenied)};
-}
-
-Result<std::size_t> WindowsHost::read(Handle h, std::span<std::uint8_t> buf) {
-  turns_.renew();
-  HANDLE file = handle_of(h);
-  if (file == INVALID_HANDLE_VALUE) {
-    return {0, Fault::Code(kInvalidHandle)};
-  }
-  DWORD done = 0;
-  const auto size =
-      static_cast<DWORD>(std::min<std::size_t>(buf.size(), 1U << 30U));
-  if (::ReadFile(file, buf.data(), size, &done, nullptr) == 0) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) {
-      return {0, {}};
-    }
-    return {0, fault_from_win32(error, is_device(h))};
-  }
-  return {done, {}};
-}
-
-Result<std::size_t> WindowsHost::write(Handle h,
-                                       std::span<const std::uint8_t> buf) {
-  turns_.renew();
-  HANDLE file = handle_of(h);
-  if (file == INVALID_HANDLE_VALUE) {
-    return {0, Fault::Code(kInvalidHandle)};
-  }
-  const bool appending = files_.at(h).appending;
-  // Programs appending to one file at once take turns for each write: a
-  // lock on one byte far beyond any end of file, which no reader or writer
-  // of the text itself ever meets. The system's own end-of-file writes are
-  // not one step everywhere, and two of them at once could land on the
-  // same place.
-  OVERLAPPED turn{};
-  turn.Offset = 0xFFFFFFFEU;
-  turn.OffsetHigh = 0x7FFFFFFFU;
-  const bool locked = appending && ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK,
-                                                0, 1, 0, &turn) != 0;
-  std::size_t done = 0;
-  while (done < buf.size()) {
-    DWORD n = 0;
-    const auto size =
-        static_cast<DWORD>(std::min<std::size_t>(buf.size() - done, 1U << 30U));
-    // An offset of all ones writes at the end of the file as it stands, in
-    // one step, as a handle opened for appending does.
-    OVERLAPPED at_end{};
-    at_end.Offset = 0xFFFFFFFFU;
-    at_end.OffsetHigh = 0xFFFFFFFFU;
-    OVERLAPPED* where = appending ? &at_end : nullptr;
-    if (::WriteFile(file, buf.data() + done, size, &n, where) == 0) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
-        break;  // no more room: a short write, DOS's disk full
-      }
-      if (locked) {
-        ::UnlockFileEx(file, 0, 1, 0, &turn);
-      }
-      return {done, fault_from_win32(error, is_device(h))};
-    }
-    if (n == 0) {
-      break;
-    }
-    done += n;
-  }
-  if (locked) {
-    ::UnlockFileEx(file, 0, 1, 0, &turn);
-  }
-  return {done, {}};
-}
-
-Result<std::int64_t> WindowsHost::seek(Handle h, std::int64_t offset,
-                                       Whence whence) {
-  HANDLE file = handle_of(h);
-  if (file == INVALID_HANDLE_VALUE) {
-    return {0, Fault::Code(kInvalidHandle)};
-  }
-  DWORD how = FILE_BEGIN;
-  if (whence == Whence::kCurrent) {
-    how = FILE_CURRENT;
-  } else if (whence == Whence::kEnd) {
-    how = FILE_END;
-  }
-  LARGE_INTEGER distance{};
-  distance.QuadPart = offset;
-  LARGE_INTEGER pos{};
-  if (::SetFilePointerEx(file, distance, &pos, how) == 0) {
-    return {0, fault_from_win32(::GetLastError(), is_device(h))};
-  }
-  return {pos.QuadPart, {}};
-}
-
-Fault WindowsHost::append_writes(Handle h) {
-  if (handle_of(h) == INVALID_HANDLE_VALUE) {
-    return Fault::Code(kInvalidHandle);
-  }
-  files_.at(h).appending = true;
-  return {};
-}
-
-Fault WindowsHost::truncate(Handle h) {
-  HANDLE file = handle_of(h);
-  if (file == INVALID_HANDLE_VALUE) {
-    return Fault::Code(kInvalidHandle);
-  }
-  if (is_device(h)) {
-    return {};
-  }
-  if (files_.at(h).mode == OpenMode::kRead) {
-    return Fault::Code(kAccessDenied);
-  }
-  if (::SetEndOfFile(file) == 0) {
-    return fault_from_win32(::GetLastError());
-  }
-  return {};
+  return fault;
 }
 
 Fault WindowsHost::close(Handle h) {
-  const auto it = files_.find(h);
-  if (it == files_.end()) {
-    return Fault::Code(kInvalidHandle);
-  }
-  const bool device = is_device(h);
-  const DWORD error = it->second.handle.close();
-  files_.erase(it);
+  const Fault closed = files_.close(h);
   // A replacement not given its name is thrown away.
   if (const auto r = replacements_.find(h); r != replacements_.end()) {
     if (!r->second.hidden.empty()) {
@@ -585,73 +253,7 @@ Fault WindowsHost::close(Handle h) {
     }
     replacements_.erase(r);
   }
-  return fault_from_win32(error, device);
-}
-
-Result<Attributes> WindowsHost::attributes(std::string_view path) {
-  if (const Fault f = name_fault(path); !f.ok()) {
-    return {{}, f};
-  }
-  if (dos::is_null_device(last_component(path))) {
-    return {};
-  }
-  const DWORD a = ::GetFileAttributesW(wide(path).c_str());
-  if (a == INVALID_FILE_ATTRIBUTES) {
-    return {{}, fault_from_win32(::GetLastError())};
-  }
-  const bool directory = (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  return {
-      Attributes{directory, !directory && (a & FILE_ATTRIBUTE_READONLY) != 0},
-      {}};
-}
-
-Fault WindowsHost::copy_source_fault(std::string_view path) {
-  if (!name_fault(path).ok()) {
-    return {};
-  }
-  if (unread_device(path)) {
-    return Fault::Code(kFileNotFound);
-  }
-  // Opened for reading as the copy opens it, letting others do anything:
-  // only a program that keeps readers out refuses that.
-  const OwnedHandle h(::CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll,
-                                    nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-      return fault_from_win32(error);
-    }
-  }
-  return {};
-}
-
-Fault WindowsHost::make_ordinary(std::string_view path) {
-  if (const Fault f = name_fault(path); !f.ok()) {
-    return f;
-  }
-  if (dos::is_null_device(last_component(path))) {
-    return {};
-  }
-  const std::wstring name = wide(path);
-  const DWORD a = ::GetFileAttributesW(name.c_str());
-  if (a == INVALID_FILE_ATTRIBUTES) {
-    return fault_from_win32(::GetLastError());
-  }
-  if ((a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return Fault::Code(kFileNotFound);
-  }
-  constexpr DWORD kNotOrdinary =
-      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-  if ((a & kNotOrdinary) == 0) {
-    return {};
-  }
-  const DWORD kept = a & ~kNotOrdinary;
-  if (::SetFileAttributesW(name.c_str(),
-                           kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) == 0) {
-    return fault_from_win32(::GetLastError());
-  }
-  return {};
+  return closed;
 }
 
 Result<Handle> WindowsHost::create_replacement(std::string_view path) {
@@ -722,226 +324,6 @@ Fault WindowsHost::copy_rest(Handle from, Handle to) {
   }
 }
 
-bool WindowsHost::is_device(Handle h) {
-  HANDLE file = handle_of(h);
-  return file != INVALID_HANDLE_VALUE && ::GetFileType(file) == FILE_TYPE_CHAR;
-}
-
-Fault WindowsHost::delete_file(std::string_view path) {
-  if (const Fault f = name_fault(path); !f.ok()) {
-    return f;
-  }
-  if (dos::is_null_device(last_component(path))) {
-    return Fault::Code(kAccessDenied);
-  }
-  const std::wstring name = wide(path);
-  const DWORD attributes = ::GetFileAttributesW(name.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
-          0) {
-    return Fault::Code(kAccessDenied);
-  }
-  if (::DeleteFileW(name.c_str()) == 0) {
-    return fault_from_win32(::GetLastError());
-  }
-  return {};
-}
-
-Result<std::vector<std::string>> WindowsHost::find_files(
-    std::string_view pattern) {
-  if (const Fault f = name_fault(pattern); !f.ok()) {
-    return {{}, f};
-  }
-  const std::string_view wanted = last_component(pattern);
-  const std::string_view dir =
-      pattern.substr(0, pattern.size() - wanted.size());
-  WIN32_FIND_DATAW data{};
-  const std::wstring search = wide(dir) + L"*";
-  HANDLE find = ::FindFirstFileW(search.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) {
-      return {};
-    }
-    return {{}, directory_fault(error)};
-  }
-  std::vector<std::string> out;
-  const std::string prefix(dir);
-  constexpr DWORD kNotListed =
-      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-  do {
-    if ((data.dwFileAttributes & kNotListed) != 0) {
-      continue;
-    }
-    // The name DOS sees: the short name the file system gave the entry, or
-    // its own name when that is an 8.3 name already.
-    std::optional<std::string> dos;
-    if (data.cAlternateFileName[0] != L'\0') {
-      dos = dos::upper_ascii(bytes(data.cAlternateFileName));
-    } else {
-      const std::string own = bytes(data.cFileName);
-      dos = dos::dos_name_of(own);
-      if (dos && *dos != dos::upper_ascii(own)) {
-        dos.reset();  // a long name without a short one: not visible
-      }
-    }
-    if (dos && dos::wildcard_match(wanted, *dos)) {
-      out.push_back(prefix + *dos);
-    }
-  } while (::FindNextFileW(find, &data) != 0);
-  ::FindClose(find);
-  std::sort(out.begin(), out.end());
-  return {out, {}};
-}
-
-char WindowsHost::current_drive() {
-  // Below a network path the process has no current drive; DOS's default
-  // drive is then C:, whose current directory cannot be read.
-  const wchar_t drive = drive_of(process_directory());
-  return drive != 0 ? static_cast<char>(drive) : 'C';
-}
-
-std::wstring WindowsHost::drive_directory(wchar_t drive) const {
-  if (drive_of(process_directory()) == drive) {
-    return process_directory();
-  }
-  // The current directory of another drive, as the command interpreter
-  // keeps it (in the variable "=D:"), or its root; without a backslash at
-  // its end, as the process's own.
-  std::wstring dir = full_path_of(std::wstring{drive, L':'});
-  while (dir.size() > 3 && is_wide_separator(dir.back())) {
-    dir.pop_back();
-  }
-  return dir;
-}
-
-Result<std::string> WindowsHost::current_directory(char drive) {
-  const auto letter = static_cast<wchar_t>(
-      std::towupper(static_cast<wint_t>(static_cast<unsigned char>(drive))));
-  if (letter < L'A' || letter > L'Z') {
-    return {{}, Fault::Crit(Critical::kUnknownUnit)};
-  }
-  const std::wstring root{letter, L':', L'\\'};
-  if (::GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) {
-    return {{}, Fault::Crit(Critical::kUnknownUnit)};
-  }
-  // A current directory of no drive (a network path, which DOS has no name
-  // for) cannot be reported as the current drive's.
-  const bool current = static_cast<char>(letter) == current_drive();
-  if (current && drive_of(process_directory()) == 0) {
-    return {{}, Fault::Code(kPathNotFound)};
-  }
-  const std::wstring full = drive_directory(letter);
-  if (full.size() < 3 || drive_of(full) != letter) {
-    return {{}, Fault::Code(kPathNotFound)};
-  }
-  // As DOS shows it: the short names, upper case.
-  std::string dos = dos::upper_ascii(bytes(short_path_of(full)));
-  dos.erase(0, 3);
-  while (!dos.empty() && dos::is_separator(dos.back())) {
-    dos.pop_back();
-  }
-  return {dos, {}};
-}
-
-Fault WindowsHost::make_directory(std::string_view name) {
-  if (const Fault f = name_fault(name); !f.ok()) {
-    return f;
-  }
-  std::string_view trimmed = name;
-  const std::size_t root_length =
-      trimmed.size() >= 2 && trimmed[1] == ':' ? 3 : 1;
-  while (trimmed.size() > root_length && dos::is_separator(trimmed.back())) {
-    trimmed.remove_suffix(1);
-  }
-  if (trimmed.empty()) {
-    return Fault::Code(kPathNotFound);
-  }
-  const std::string_view last = last_component(trimmed);
-  if (last.empty() || last == "." || last == "..") {
-    return Fault::Code(kAccessDenied);  // the root, or a directory that is
-  }
-  if (::GetFileAttributesW(wide(trimmed).c_str()) != INVALID_FILE_ATTRIBUTES) {
-    return Fault::Code(kAccessDenied);
-  }
-  // DOS stores the name upper-cased and cut to 8.3.
-  const auto dos = dos::dos_name_of(last);
-  if (!dos) {
-    return Fault::Code(kPathNotFound);
-  }
-  const std::string parent(trimmed.substr(0, trimmed.size() - last.size()));
-  if (::CreateDirectoryW(wide(parent + *dos).c_str(), nullptr) == 0) {
-    const DWORD error = ::GetLastError();
-    // The name is not taken (looked at above): a folder the user may not
-    // write is to a DOS program a disk it may not write.
-    if (error == ERROR_ACCESS_DENIED) {
-      return Fault::Crit(Critical::kWriteProtected);
-    }
-    return directory_fault(error);
-  }
-  return {};
-}
-
-Result<std::wstring> WindowsHost::existing_directory(std::string_view name) {
-  if (const Fault f = name_fault(name); !f.ok()) {
-    return {{}, f};
-  }
-  std::wstring full = full_path_of(wide(name));
-  if (name.empty() || full.empty()) {
-    return {{}, Fault::Code(kPathNotFound)};
-  }
-  const DWORD attributes = ::GetFileAttributesW(full.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return {{}, directory_fault(::GetLastError())};
-  }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return {{}, Fault::Code(kPathNotFound)};
-  }
-  return {std::move(full), {}};
-}
-
-Fault WindowsHost::remove_directory(std::string_view name) {
-  const auto found = existing_directory(name);
-  if (!found.ok()) {
-    return found.fault;
-  }
-  const std::wstring& full = found.value;
-  // DOS refuses to remove the current directory of a drive; the root is
-  // no directory to remove, and a directory that holds the current one is
-  // not empty.
-  const std::wstring target = long_path_of(full);
-  if (target.size() <= 3) {
-    return Fault::Code(kAccessDenied);
-  }
-  if (same_wide(long_path_of(drive_directory(drive_of(target))), target)) {
-    return Fault::Code(kCurrentDirectory);
-  }
-  if (::RemoveDirectoryW(full.c_str()) == 0) {
-    return directory_fault(::GetLastError());
-  }
-  return {};
-}
-
-Fault WindowsHost::change_directory(std::string_view name) {
-  const auto found = existing_directory(name);
-  if (!found.ok()) {
-    return found.fault;
-  }
-  const std::wstring& full = found.value;
-  const wchar_t drive = drive_of(full);
-  if (drive == drive_of(process_directory()) &&
-      ::SetCurrentDirectoryW(full.c_str()) == 0) {
-    return directory_fault(::GetLastError());
-  }
-  // Each drive keeps its own current directory, where the command
-  // interpreter keeps it; the current drive stays as it is.
-  if (drive != 0) {
-    const std::wstring key{L'=', drive, L':'};
-    ::SetEnvironmentVariableW(key.c_str(), full.c_str());
-  }
-  return {};
-}
-
 Result<std::unique_ptr<Turn>> WindowsHost::take_turn(
     std::string_view lock_name, std::span<const std::string> beside) {
   std::vector<std::wstring> dirs;
@@ -975,74 +357,6 @@ std::vector<std::string> WindowsHost::environment() {
     out.push_back(bytes(entry));
   }
   return out;
-}
-
-Fault WindowsHost::run_program(std::string_view path, std::string_view tail) {
-  flush_output();
-  if (console_) {
-    console_->flush();
-  }
-  std::wstring program = wide(path);
-  if (::GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES &&
-      dos::upper_ascii(last_component(path)) == kInterpreterName) {
-    // No COMMAND.COM where DOS kept it: the system's own interpreter.
-    program = wide_result([](wchar_t* buf, DWORD size) {
-                return ::GetSystemDirectoryW(buf, size);
-              }) +
-              L"\\cmd.exe";
-  }
-  std::wstring line = L"\"" + program + L"\"";
-  tail = tail.substr(0, tail.find('\r'));
-  if (!tail.empty()) {
-    line += L" " + wide(tail);
-  }
-  std::wstring env = child_environment();
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = stdin_;
-  startup.hStdOutput = stdout_;
-  // The interpreter's own messages ("File not found.") go to its standard
-  // error, which the command's "> NUL" does not reach; on DOS they went to
-  // standard output, and the copy failed silently. Its standard error is
-  // the NUL device.
-  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  const OwnedHandle null_device(
-      ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, kShareAll, &inherited,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  startup.hStdError = null_device.get();
-  for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-    if (h != nullptr && h != INVALID_HANDLE_VALUE) {
-      ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    }
-  }
-  PROCESS_INFORMATION child{};
-  g_child_running.store(true);
-  const BOOL started = ::CreateProcessW(
-      program.c_str(), line.data(), nullptr, nullptr, TRUE,
-      CREATE_UNICODE_ENVIRONMENT, env.data(), nullptr, &startup, &child);
-  if (started == 0) {
-    g_child_running.store(false);
-    const Fault fault = fault_from_win32(::GetLastError());
-    // Whatever kept the program from starting that DOS has no word for is
-    // reported as a start that was refused.
-    return fault.critical == Critical::kNone ? fault
-                                             : Fault::Code(kAccessDenied);
-  }
-  const OwnedHandle process(child.hProcess);
-  const OwnedHandle thread(child.hThread);
-  // While a turn is held its lock folders are renewed during the wait.
-  while (::WaitForSingleObject(process.get(),
-                               static_cast<DWORD>(kRenewMilliseconds)) ==
-         WAIT_TIMEOUT) {
-    turns_.renew();
-  }
-  g_child_running.store(false);
-  if (g_interrupted.load()) {
-    end_interrupted();  // Ctrl-C came while the interpreter ran
-  }
-  return {};
 }
 
 void WindowsHost::end_interrupted() {
@@ -1122,17 +436,27 @@ void WindowsHost::finish() {
   }
 }
 
-std::string WindowsHost::system_full_name(std::string_view name) {
-  return bytes(name.empty() ? process_directory() : full_path_of(wide(name)));
+// Names in the system's own form are UTF-8 here, so that a name holds any
+// character a path may (a profile folder outside the console's code page).
+std::string WindowsHost::system_variable(std::string_view name) {
+  const auto value = variable(wide_of(name, CP_UTF8).c_str());
+  return value ? bytes_of(*value, CP_UTF8) : std::string();
 }
 
+std::string WindowsHost::system_full_name(std::string_view name) {
+  return bytes_of(
+      name.empty() ? process_directory() : full_path_of(wide_of(name, CP_UTF8)),
+      CP_UTF8);
+}
+
+// The line in the console's code page, as cmd.exe reads a file.
 void WindowsHost::write_system_line(std::string_view name,
                                     std::string_view line) {
-  const OwnedHandle file(::CreateFileW(wide(name).c_str(), GENERIC_WRITE,
-                                       FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  const OwnedHandle file(::CreateFileW(
+      wide_of(name, CP_UTF8).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.valid() && !line.empty()) {
-    write_all(file.get(), std::string(line) + "\r\n");
+    write_all(file.get(), bytes(wide_of(line, CP_UTF8)) + "\r\n");
   }
 }
 
