@@ -7,7 +7,7 @@
 #include "common/console.h"
 #include "common/errors.h"
 #include "common/memory_guard.h"
-#include "host/real_host.h"
+#include "host/native_host.h"
 
 namespace common {
 
@@ -60,8 +60,8 @@ int run_main_routine(host::Host& host, const ProgramInfo& program,
   return 0;
 }
 
-int run_on_real_host(HostMaker make_host, int argc, char** argv,
-                     const ProgramInfo& program, void (*main_routine)()) {
+int run_on_native_host(HostMaker make_host, int argc, char** argv,
+                       const ProgramInfo& program, void (*main_routine)()) {
   const MemoryGuard guard;
   if (!guard.held()) {
     // Too little memory for the run: the start-up refusal, from no memory.

@@ -78,8 +78,8 @@ using HostMaker = std::unique_ptr<host::Host> (*)(int argc, char** argv);
 // routine run. Too little memory for the room, the reserve or the host is
 // the start-up report "Out of memory", written without memory when need
 // be. Always returns 0.
-int run_on_real_host(HostMaker make_host, int argc, char** argv,
-                     const ProgramInfo& program, void (*main_routine)());
+int run_on_native_host(HostMaker make_host, int argc, char** argv,
+                       const ProgramInfo& program, void (*main_routine)());
 
 }  // namespace common
 

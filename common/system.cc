@@ -166,8 +166,8 @@ void change_directory(const Text& name) {
   directory_call(DirectoryCall::kChange, name);
 }
 
-std::unique_ptr<host::Turn> take_turn(const char* lock_name,
-                                      std::initializer_list<Text> names) {
+std::unique_ptr<host::DirectoryLock> lock_directories(
+    const char* lock_name, std::initializer_list<Text> names) {
   std::vector<std::string> beside;
   for (const Text& name : names) {
     if (const auto full = full_file_name_if_valid(name);
@@ -178,7 +178,7 @@ std::unique_ptr<host::Turn> take_turn(const char* lock_name,
   // What was written so far reaches the files before another run may
   // read them.
   flush_gathered();
-  auto taken = the_host().take_turn(lock_name, beside);
+  auto taken = the_host().lock_directories(lock_name, beside);
   if (!taken.ok()) {
     raise_error(70);
   }
@@ -232,7 +232,7 @@ void run_command(const Text& command) {
   // The child sees every byte written to the files so far.
   flush_gathered();
   hand_over_screen();
-  const host::Fault fault = the_host().run_program(path, tail);
+  const host::Fault fault = the_host().run_child_program(path, tail);
   take_back_screen();
 
   // The child's own success is not asked for; only a failed start counts.

@@ -45,7 +45,7 @@ void make_copy_ordinary(const Text& name);
 // ends. A name that the file-name rules refuse is left out (its error comes
 // where the name is used). Error 70 (a lock violation) when the turn could
 // not be had within the bounded wait.
-[[nodiscard]] std::unique_ptr<host::Turn> take_turn(
+[[nodiscard]] std::unique_ptr<host::DirectoryLock> lock_directories(
     const char* lock_name, std::initializer_list<Text> names);
 
 }  // namespace common

@@ -104,9 +104,9 @@ void directory_action(DateLayout& layout, Text& message_text,
   // others sharing the folder, take turns on it from before it is opened
   // until the run ends, so that each finds the log's end as the others
   // left it and writes its records there whole, also at a Ctrl-Z.
-  std::unique_ptr<host::Turn> log_turn;
+  std::unique_ptr<host::DirectoryLock> log_turn;
   if (option_in_tail("L")) {
-    log_turn = common::take_turn(kLogTurnName, {Text(kLogName)});
+    log_turn = common::lock_directories(kLogTurnName, {Text(kLogName)});
     statement([] { common::open_append("daydir.log", kLogChannel); });
   }
   if (option_in_tail("R")) {

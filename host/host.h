@@ -120,15 +120,15 @@ class Screen {
   virtual void flush() = 0;
 };
 
-// A turn taken (see `Host::take_turn`): while it lives, no other program,
-// on this machine or another, holds the same turn. Destroying it gives the
-// turn back.
-class Turn {
+// The lock folders of a turn (see `Host::lock_directories`): while it lives,
+// no other program, on this machine or another, holds the same turn.
+// Destroying it gives the turn back.
+class DirectoryLock {
  public:
-  Turn() = default;
-  Turn(const Turn&) = delete;
-  Turn& operator=(const Turn&) = delete;
-  virtual ~Turn() = default;
+  DirectoryLock() = default;
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+  virtual ~DirectoryLock() = default;
 };
 
 // The operating system. Not copyable; one instance per program run.
@@ -249,7 +249,7 @@ class Host {
   // terminating signal; started programs do not hold it. A directory where
   // no lock folder can be made is left out (on Linux the runs of this machine
   // still take turns there).
-  virtual Result<std::unique_ptr<Turn>> take_turn(
+  virtual Result<std::unique_ptr<DirectoryLock>> lock_directories(
       std::string_view lock_name, std::span<const std::string> beside) = 0;
 
   // ---- Date, time, environment, programs.
@@ -258,7 +258,8 @@ class Host {
   virtual std::vector<std::string> environment() = 0;
   // Starts a program with a command tail, waits for it, ignores its status.
   // Refusals: 2/3 not found, 5 access denied, 8 no memory, 11 bad format.
-  virtual Fault run_program(std::string_view path, std::string_view tail) = 0;
+  virtual Fault run_child_program(std::string_view path,
+                                  std::string_view tail) = 0;
   // A file name as it is to stand in a command for the command interpreter,
   // so that the interpreter reads it as that one name and nothing else:
   // unchanged, or quoted where the interpreter reads some of its bytes as

@@ -67,8 +67,9 @@ void copy_target(const Text& file_name) {
   check_copy_made(file_name, target_there);
 }
 
-std::unique_ptr<host::Turn> take_copy_turn(const Text& file_name) {
-  return common::take_turn(kTurnName, {Text(kCopyName), file_name});
+std::unique_ptr<host::DirectoryLock> lock_copy_directories(
+    const Text& file_name) {
+  return common::lock_directories(kLockName, {Text(kCopyName), file_name});
 }
 
 // The help screen may wait at its page prompt for as long as nobody comes:
@@ -76,14 +77,14 @@ std::unique_ptr<host::Turn> take_copy_turn(const Text& file_name) {
 // of the copy. A copy this run made and another run has since replaced and
 // deleted is gone already (true); that is no missing file.
 bool help_without_turn(const Text& file_name,
-                       std::unique_ptr<host::Turn>& turn) {
+                       std::unique_ptr<host::DirectoryLock>& turn) {
   const bool copied = !file_name.empty() && common::file_exists(kCopyName);
   turn.reset();
   usage_help();
   if (file_name.empty()) {
     return false;
   }
-  turn = take_copy_turn(file_name);
+  turn = lock_copy_directories(file_name);
   return copied && !common::file_exists(kCopyName);
 }
 
@@ -112,10 +113,10 @@ void main_routine() {
   // anywhere may rewrite one file: each holds the turn of both directories
   // from before its copy is made until the copy is deleted, or until the
   // error report has ended the run.
-  std::unique_ptr<host::Turn> turn;
+  std::unique_ptr<host::DirectoryLock> turn;
   if (!v.tail.empty()) {
     v.file_name = common::left_text(v.tail, v.first_blank - 1);
-    turn = take_copy_turn(v.file_name);
+    turn = lock_copy_directories(v.file_name);
     copy_target(v.file_name);
   }
   bool copy_taken = false;

@@ -24,7 +24,7 @@ inline constexpr const char* kCopyName = "~txtswap.tmp";
 // The lock folder of the turn on the copy and the target, made beside each
 // while a run copies and rewrites. Upper case, as every build makes it, so
 // that it is one file on every disk.
-inline constexpr const char* kTurnName = "~TXTSWAP.LCK";
+inline constexpr const char* kLockName = "~TXTSWAP.LCK";
 
 // The mark beside the copy while the target is rewritten: it names the
 // target, and tells a later run that the copy may hold its only whole text.

@@ -665,7 +665,7 @@ TEST_P(HostContract, ATurnIsALockFolderBesideEachFileWhileItIsHeld) {
   world().plant_file("A.TXT", "a");
   const std::vector<std::string> beside{
       full("A.TXT"), full("NEW.TXT"), full("SUB\\B.TXT"), full("NODIR\\C.TXT")};
-  auto first = host().take_turn("~T.LCK", beside);
+  auto first = host().lock_directories("~T.LCK", beside);
   ASSERT_TRUE(first.ok()) << shown(first.fault);
   EXPECT_EQ(world().names_in(""),
             (std::vector<std::string>{"A.TXT", "SUB", "~T.LCK"}));
@@ -674,12 +674,12 @@ TEST_P(HostContract, ATurnIsALockFolderBesideEachFileWhileItIsHeld) {
   first.value.reset();
   EXPECT_EQ(world().names_in(""), (std::vector<std::string>{"A.TXT", "SUB"}));
   EXPECT_TRUE(world().names_in("SUB").empty());
-  auto again = host().take_turn("~T.LCK", beside);
+  auto again = host().lock_directories("~T.LCK", beside);
   EXPECT_TRUE(again.ok());
 }
 
 TEST_P(HostContract, AProgramThatIsNotThereIsNotFound) {
-  EXPECT_EQ(shown(host().run_program(full("NOPROG.COM"), "/C X")),
+  EXPECT_EQ(shown(host().run_child_program(full("NOPROG.COM"), "/C X")),
             code(kFileNotFound));
 }
 

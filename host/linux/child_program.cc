@@ -17,8 +17,8 @@
 
 #include "dos/dos_names.h"
 #include "host/linux/ending_signals.h"
-#include "host/linux/errno_faults.h"
-#include "host/turn_wait.h"
+#include "host/linux/linux_faults.h"
+#include "host/lock_wait.h"
 
 extern char** environ;  // NOLINT: the process environment, as POSIX names it
 
@@ -111,7 +111,7 @@ pid_t start_program(const char* path, char* const* argv, int& error) {
 }
 
 // Waits for a started program to end.
-void wait_for(pid_t pid, LinuxTurns& turns) {
+void wait_for(pid_t pid, LinuxDirectoryLocks& turns) {
   int status = 0;
   // While a turn is held its lock folders are renewed during the wait.
   const int child = turns.holding()
@@ -130,8 +130,8 @@ void wait_for(pid_t pid, LinuxTurns& turns) {
 
 }  // namespace
 
-Fault run_child_program(std::string_view path, std::string_view tail,
-                        const CurrentDirectory& cwd, LinuxTurns& turns) {
+Fault start_and_wait(std::string_view path, std::string_view tail,
+                     const CurrentDirectory& cwd, LinuxDirectoryLocks& turns) {
   const auto program = program_file(path, cwd);
   if (!program.ok()) {
     return program.fault;

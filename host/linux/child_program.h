@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "host/linux/dos_paths.h"
-#include "host/linux/linux_turns.h"
+#include "host/linux/linux_directory_locks.h"
+#include "host/linux/linux_paths.h"
 
 namespace host {
 
@@ -17,8 +17,8 @@ namespace host {
 // command tail, waits for it and ignores its status. Refusals: 2/3 not
 // found, 5 access denied, 8 no memory, 11 bad format. The caller has
 // written out what the started program must see first.
-Fault run_child_program(std::string_view path, std::string_view tail,
-                        const CurrentDirectory& cwd, LinuxTurns& turns);
+Fault start_and_wait(std::string_view path, std::string_view tail,
+                     const CurrentDirectory& cwd, LinuxDirectoryLocks& turns);
 
 }  // namespace host
 

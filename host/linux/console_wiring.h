@@ -14,7 +14,7 @@
 #include "host/host.h"
 #include "host/linux/keyboard.h"
 #include "host/linux/terminal.h"
-#include "host/null_parts.h"
+#include "host/null_screen.h"
 
 namespace host {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dos/dos_names.h"
-#include "host/linux/errno_faults.h"
+#include "host/linux/linux_faults.h"
 
 namespace host {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/linux/dos_paths.h"
+#include "host/linux/linux_paths.h"
 
 namespace host {
 

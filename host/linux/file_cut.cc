@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "host/linux/errno_faults.h"
+#include "host/linux/linux_faults.h"
 
 namespace host {
 

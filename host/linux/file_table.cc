@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "host/linux/errno_faults.h"
 #include "host/linux/file_cut.h"
+#include "host/linux/linux_faults.h"
 
 namespace host {
 

@@ -28,9 +28,9 @@
 #include <string_view>
 
 #include "dos/cp437.h"
-#include "host/linux/posix_write.h"
 #include "host/linux/terminal_codes.h"
 #include "host/linux/terminal_signals.h"
+#include "host/linux/write_all.h"
 
 namespace host {
 

@@ -22,14 +22,14 @@
 #include "host/linux/console_wiring.h"
 #include "host/linux/descriptor.h"
 #include "host/linux/directories.h"
-#include "host/linux/dos_paths.h"
 #include "host/linux/file_table.h"
-#include "host/linux/linux_turns.h"
+#include "host/linux/linux_directory_locks.h"
+#include "host/linux/linux_paths.h"
 #include "host/linux/named_files.h"
-#include "host/linux/posix_write.h"
 #include "host/linux/replacement_handles.h"
 #include "host/linux/rewrite_guard.h"
-#include "host/real_host.h"
+#include "host/linux/write_all.h"
+#include "host/native_host.h"
 
 extern char** environ;  // NOLINT: the process environment, as POSIX names it
 
@@ -108,12 +108,13 @@ class LinuxHost final : public InterpreterHost {
     return directories_.change_directory(name);
   }
 
-  Result<std::unique_ptr<Turn>> take_turn(
+  Result<std::unique_ptr<DirectoryLock>> lock_directories(
       std::string_view lock_name, std::span<const std::string> beside) override;
 
   DateTime now() override;
   std::vector<std::string> environment() override;
-  Fault run_program(std::string_view path, std::string_view tail) override;
+  Fault run_child_program(std::string_view path,
+                          std::string_view tail) override;
   // The interpreter (ours, or a DOS one) splits its command at blanks and
   // redirections only, which a checked file name never holds.
   std::optional<std::string> command_line_name(std::string_view name) override {
@@ -155,7 +156,7 @@ class LinuxHost final : public InterpreterHost {
   Directories directories_;
   FileTable files_;
   NamedFiles named_{files_, directories_};
-  LinuxTurns turns_;
+  LinuxDirectoryLocks turns_;
   ReplacementHandles replacements_{files_};
   ConsoleWiring console_;
 };
@@ -207,7 +208,7 @@ Result<Handle> LinuxHost::create_replacement(std::string_view path) {
   return replacements_.create(t.value);
 }
 
-Result<std::unique_ptr<Turn>> LinuxHost::take_turn(
+Result<std::unique_ptr<DirectoryLock>> LinuxHost::lock_directories(
     std::string_view lock_name, std::span<const std::string> beside) {
   return turns_.take(directories_.directories_of(beside), lock_name);
 }
@@ -234,10 +235,11 @@ std::vector<std::string> LinuxHost::environment() {
   return out;
 }
 
-Fault LinuxHost::run_program(std::string_view path, std::string_view tail) {
+Fault LinuxHost::run_child_program(std::string_view path,
+                                   std::string_view tail) {
   files_.settle_cut();  // the program started sees the file as it is
   const ConsoleWiring::Lease lent = console_.lend_to_program();
-  return run_child_program(path, tail, cwd(), turns_);
+  return start_and_wait(path, tail, cwd(), turns_);
 }
 
 void LinuxHost::finish() {
@@ -299,7 +301,7 @@ std::unique_ptr<InterpreterHost> make_linux_host(int argc, char** argv) {
   return std::make_unique<LinuxHost>(argc, argv);
 }
 
-std::unique_ptr<Host> make_real_host(int argc, char** argv) {
+std::unique_ptr<Host> make_native_host(int argc, char** argv) {
   return make_linux_host(argc, argv);
 }
 

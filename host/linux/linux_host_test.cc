@@ -180,7 +180,7 @@ TEST_F(LinuxHostTest, RedirectedOutputIsWrittenBeforeAChildAndAtFinish) {
   auto h = host_with_args({});
   h->write_stdout("abc\r\n");
   const std::string before_child = get("stdout.txt");
-  h->run_program(full("MISSING.COM"), "");
+  h->run_child_program(full("MISSING.COM"), "");
   const std::string after_child = get("stdout.txt");
   h->write_stdout("def");
   h->finish();
@@ -206,13 +206,16 @@ TEST_F(LinuxHostTest, RunProgramStartsAndWaitsOrRefuses) {
   put("plain.com", "not a program");
   put("junk.com", "\x01\x02 not a known format");
   fs::permissions(dir_ / "junk.com", fs::perms::owner_all);
-  EXPECT_EQ(host_->run_program(full("MISSING.COM"), "/C X").code,
+  EXPECT_EQ(host_->run_child_program(full("MISSING.COM"), "/C X").code,
             kFileNotFound);
-  EXPECT_EQ(host_->run_program((dir_ / "missing").string(), "/C X").code,
+  EXPECT_EQ(host_->run_child_program((dir_ / "missing").string(), "/C X").code,
             kFileNotFound);
-  EXPECT_EQ(host_->run_program(full("PLAIN.COM"), "/C X").code, kAccessDenied);
-  EXPECT_EQ(host_->run_program(full("JUNK.COM"), "/C X").code, kBadFormat);
-  ASSERT_TRUE(host_->run_program(full("TOOL.SH"), "/C COPY A B > NUL").ok());
+  EXPECT_EQ(host_->run_child_program(full("PLAIN.COM"), "/C X").code,
+            kAccessDenied);
+  EXPECT_EQ(host_->run_child_program(full("JUNK.COM"), "/C X").code,
+            kBadFormat);
+  ASSERT_TRUE(
+      host_->run_child_program(full("TOOL.SH"), "/C COPY A B > NUL").ok());
   EXPECT_EQ(get("ran.txt"), "1|/C COPY A B > NUL");
 }
 

@@ -10,8 +10,8 @@
 
 #include "host/host.h"
 #include "host/linux/directories.h"
-#include "host/linux/dos_paths.h"
 #include "host/linux/file_table.h"
+#include "host/linux/linux_paths.h"
 
 namespace host {
 

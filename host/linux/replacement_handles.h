@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "host/linux/dos_paths.h"
 #include "host/linux/file_table.h"
+#include "host/linux/linux_paths.h"
 #include "host/linux/replacement_file.h"
 
 namespace host {

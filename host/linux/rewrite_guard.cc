@@ -20,7 +20,7 @@ namespace host::rewrite_guard {
 
 namespace {
 
-struct State {
+struct GuardedRewrite {
   volatile std::sig_atomic_t armed = 0;
   int copy_fd = -1;
   int target_fd = -1;
@@ -30,7 +30,7 @@ struct State {
   std::array<bool, kEndingSignals.size()> installed{};
   std::array<char, std::size_t{64} * 1024> buffer{};
 };
-State g_state;  // NOLINT: reached from signal handlers
+GuardedRewrite g_state;  // NOLINT: reached from signal handlers
 
 // Writes all of n bytes at `at`; false when the target takes no more.
 bool write_all_at(int fd, const char* bytes, std::size_t n, off_t at) {

@@ -42,9 +42,9 @@
 #include <utility>
 
 #include "dos/cp437.h"
-#include "host/linux/posix_write.h"
 #include "host/linux/terminal_codes.h"
 #include "host/linux/terminal_signals.h"
+#include "host/linux/write_all.h"
 
 namespace host {
 

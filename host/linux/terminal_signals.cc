@@ -20,7 +20,7 @@ namespace {
 // + TSTP, CONT, WINCH
 constexpr std::size_t kHandled = kEndingSignals.size() + 3;
 
-struct State {
+struct SignalState {
   volatile std::sig_atomic_t output = -1;  // the terminal drawn on, or -1
   volatile std::sig_atomic_t changed = 0;  // the mode differs from `saved`
   volatile std::sig_atomic_t continued = 0;
@@ -35,7 +35,7 @@ struct State {
   std::array<bool, kHandled> installed{};
   bool active = false;
 };
-State g_state;  // NOLINT: reached from signal handlers
+SignalState g_state;  // NOLINT: reached from signal handlers
 
 void put_back() {
   const int fd = g_state.output;

@@ -81,7 +81,8 @@ Fault MemoryHost::close(Handle h) {
   return files_.close(h);
 }
 
-Fault MemoryHost::run_program(std::string_view path, std::string_view tail) {
+Fault MemoryHost::run_child_program(std::string_view path,
+                                    std::string_view tail) {
   runs_.push_back(RunCall{std::string(path), std::string(tail)});
   if (auto f = faults_.injected(Call::kRun, "")) {
     return *f;

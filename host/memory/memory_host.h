@@ -14,6 +14,7 @@
 
 #include "host/host.h"
 #include "host/memory/memory_console.h"
+#include "host/memory/memory_directory_locks.h"
 #include "host/memory/memory_disk.h"
 #include "host/memory/memory_entries.h"
 #include "host/memory/memory_faults.h"
@@ -21,17 +22,16 @@
 #include "host/memory/memory_names.h"
 #include "host/memory/memory_rewrite_guard.h"
 #include "host/memory/memory_screen.h"
-#include "host/memory/memory_turns.h"
 
 namespace host {
 
 // One drive C: in memory (MemoryDisk, its names found as DOS finds them by
 // MemoryNames), the files a program opens on it (MemoryFiles), the calls on
 // its directory entries (MemoryEntries), lock folders for turns
-// (MemoryTurns), the guarded rewrite (MemoryRewriteGuard), the screen, keys
-// and standard streams (MemoryConsole), and the faults a test plans for any
-// of the calls (FaultPlan). The host itself holds what a test sets for a run
-// (command tail, clock, environment, what a started program does) and
+// (MemoryDirectoryLocks), the guarded rewrite (MemoryRewriteGuard), the screen,
+// keys and standard streams (MemoryConsole), and the faults a test plans for
+// any of the calls (FaultPlan). The host itself holds what a test sets for a
+// run (command tail, clock, environment, what a started program does) and
 // counts what the run did; its Host calls hand on to the part that models
 // them. A test sets the world up before the run and reads it afterwards
 // through the calls below, by DOS full names ("C:\WORK\A.TXT") or by the
@@ -190,14 +190,15 @@ class MemoryHost final : public Host {
   Fault change_directory(std::string_view name) override {
     return entries_.change_directory(name);
   }
-  Result<std::unique_ptr<Turn>> take_turn(
+  Result<std::unique_ptr<DirectoryLock>> lock_directories(
       std::string_view lock_name,
       std::span<const std::string> beside) override {
-    return turns_.take_turn(lock_name, beside);
+    return turns_.lock_directories(lock_name, beside);
   }
   DateTime now() override { return clock_; }
   std::vector<std::string> environment() override { return env_; }
-  Fault run_program(std::string_view path, std::string_view tail) override;
+  Fault run_child_program(std::string_view path,
+                          std::string_view tail) override;
   std::optional<std::string> command_line_name(std::string_view name) override {
     return on_command_line_name ? on_command_line_name(name)
                                 : std::string(name);
@@ -244,7 +245,7 @@ class MemoryHost final : public Host {
   FaultPlan faults_;
   MemoryFiles files_{disk_, names_, faults_};
   MemoryEntries entries_{disk_, names_, faults_};
-  MemoryTurns turns_{disk_, names_};
+  MemoryDirectoryLocks turns_{disk_, names_};
   MemoryRewriteGuard rewrite_{disk_, names_, files_, entries_, faults_};
   MemoryConsole console_;
   std::string tail_;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dos/dos_names.h"
-#include "host/turn_wait.h"
+#include "host/lock_wait.h"
 #include "host/windows/windows_environment.h"
 #include "host/windows/windows_faults.h"
 #include "host/windows/windows_paths.h"
@@ -48,7 +48,7 @@ BOOL WINAPI on_console_control(DWORD /*event*/) {
 
 WindowsChildProgram::WindowsChildProgram(unsigned code_page, HANDLE input,
                                          HANDLE output, WindowsConsole* console,
-                                         WindowsTurns& turns)
+                                         WindowsDirectoryLocks& turns)
     : code_page_(code_page), input_(input), output_(output), turns_(turns) {
   g_console.store(console);
   ::SetConsoleCtrlHandler(&on_console_control, TRUE);

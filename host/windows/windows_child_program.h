@@ -11,7 +11,7 @@
 
 #include "host/host.h"
 #include "host/windows/windows_console.h"
-#include "host/windows/windows_turns.h"
+#include "host/windows/windows_directory_locks.h"
 
 namespace host {
 
@@ -23,7 +23,7 @@ class WindowsChildProgram {
   // made wide in `code_page`, and `turns` is renewed while one runs. One
   // per process.
   WindowsChildProgram(unsigned code_page, HANDLE input, HANDLE output,
-                      WindowsConsole* console, WindowsTurns& turns);
+                      WindowsConsole* console, WindowsDirectoryLocks& turns);
   ~WindowsChildProgram();
   WindowsChildProgram(const WindowsChildProgram&) = delete;
   WindowsChildProgram& operator=(const WindowsChildProgram&) = delete;
@@ -39,7 +39,7 @@ class WindowsChildProgram {
   unsigned code_page_;
   HANDLE input_;
   HANDLE output_;
-  WindowsTurns& turns_;
+  WindowsDirectoryLocks& turns_;
 };
 
 }  // namespace host

@@ -1,9 +1,9 @@
 // The real host over Win32, put together from the parts that do the work:
 // the open files (windows_files), drives and directories
 // (windows_directories), the started program and the console's control
-// events (windows_child_program), the turns (windows_turns) and the screen
-// and keyboard (windows_console). Left here: the standard handles and what
-// is held back for standard output, the clock, and the program's end.
+// events (windows_child_program), the turns (windows_directory_locks) and the
+// screen and keyboard (windows_console). Left here: the standard handles and
+// what is held back for standard output, the clock, and the program's end.
 #include "host/windows/windows_host.h"
 
 #include <windows.h>
@@ -17,18 +17,18 @@
 #include <vector>
 
 #include "dos/dos_names.h"
-#include "host/null_parts.h"
-#include "host/real_host.h"
+#include "host/native_host.h"
+#include "host/null_screen.h"
 #include "host/windows/windows_child_program.h"
 #include "host/windows/windows_console.h"
 #include "host/windows/windows_directories.h"
+#include "host/windows/windows_directory_locks.h"
 #include "host/windows/windows_environment.h"
 #include "host/windows/windows_faults.h"
 #include "host/windows/windows_files.h"
 #include "host/windows/windows_paths.h"
 #include "host/windows/windows_rewrite_guard.h"
 #include "host/windows/windows_text.h"
-#include "host/windows/windows_turns.h"
 
 namespace host {
 
@@ -132,12 +132,13 @@ class WindowsHost final : public Host {
     return directories_.change_directory(name);
   }
 
-  Result<std::unique_ptr<Turn>> take_turn(
+  Result<std::unique_ptr<DirectoryLock>> lock_directories(
       std::string_view lock_name, std::span<const std::string> beside) override;
 
   DateTime now() override;
   std::vector<std::string> environment() override;
-  Fault run_program(std::string_view path, std::string_view tail) override;
+  Fault run_child_program(std::string_view path,
+                          std::string_view tail) override;
   std::optional<std::string> command_line_name(std::string_view name) override {
     return cmd_name(name);
   }
@@ -204,7 +205,7 @@ class WindowsHost final : public Host {
   std::string output_;
   std::unique_ptr<WindowsConsole> console_;
   NullScreen null_screen_;
-  WindowsTurns turns_;
+  WindowsDirectoryLocks turns_;
   // Declared last: its control handler goes before what it uses.
   WindowsChildProgram child_;
 };
@@ -232,7 +233,8 @@ WindowsHost::WindowsHost()
 
 WindowsHost::~WindowsHost() { flush_output(); }
 
-Fault WindowsHost::run_program(std::string_view path, std::string_view tail) {
+Fault WindowsHost::run_child_program(std::string_view path,
+                                     std::string_view tail) {
   flush_output();
   if (console_) {
     console_->flush();
@@ -324,7 +326,7 @@ Fault WindowsHost::copy_rest(Handle from, Handle to) {
   }
 }
 
-Result<std::unique_ptr<Turn>> WindowsHost::take_turn(
+Result<std::unique_ptr<DirectoryLock>> WindowsHost::lock_directories(
     std::string_view lock_name, std::span<const std::string> beside) {
   std::vector<std::wstring> dirs;
   for (const std::string& name : beside) {
@@ -476,7 +478,7 @@ std::unique_ptr<Host> make_windows_host() {
   return std::make_unique<WindowsHost>();
 }
 
-std::unique_ptr<Host> make_real_host(int /*argc*/, char** /*argv*/) {
+std::unique_ptr<Host> make_native_host(int /*argc*/, char** /*argv*/) {
   return make_windows_host();
 }
 

@@ -80,22 +80,23 @@ class WindowsHostTest : public ::testing::Test {
 TEST_F(WindowsHostTest, TheInterpreterCopiesOverAStaleCopyWithoutAsking) {
   plant("LOGIN.BAT", "new text\r\n");
   plant("~TXTSWAP.TMP", "stale\r\n");
-  EXPECT_TRUE(
-      host()
-          .run_program("\\COMMAND.COM", "/C COPY LOGIN.BAT ~txtswap.tmp > NUL")
-          .ok());
+  EXPECT_TRUE(host()
+                  .run_child_program("\\COMMAND.COM",
+                                     "/C COPY LOGIN.BAT ~txtswap.tmp > NUL")
+                  .ok());
   EXPECT_EQ(bytes_in(dir_ / "~TXTSWAP.TMP"), "new text\r\n");
   // The interpreter is told so in its environment, whatever the program's
   // own environment says: it copies only when it sees COPYCMD=/Y.
   ::SetEnvironmentVariableW(L"COPYCMD", L"/-Y");
-  EXPECT_TRUE(host()
-                  .run_program("\\COMMAND.COM",
-                               "/C IF \"%COPYCMD%\"==\"/Y\" COPY LOGIN.BAT "
-                               "SEEN.TXT > NUL")
-                  .ok());
+  EXPECT_TRUE(
+      host()
+          .run_child_program("\\COMMAND.COM",
+                             "/C IF \"%COPYCMD%\"==\"/Y\" COPY LOGIN.BAT "
+                             "SEEN.TXT > NUL")
+          .ok());
   ::SetEnvironmentVariableW(L"COPYCMD", nullptr);
   EXPECT_EQ(bytes_in(dir_ / "SEEN.TXT"), "new text\r\n");
-  EXPECT_EQ(host().run_program(dos_dir() + "\\NOPE\\X.EXE", "").code,
+  EXPECT_EQ(host().run_child_program(dos_dir() + "\\NOPE\\X.EXE", "").code,
             kPathNotFound);
 }
 
@@ -235,13 +236,13 @@ TEST_F(WindowsHostTest, AppendedWritesLandAtTheEndOthersLeft) {
 TEST_F(WindowsHostTest, ATurnIsHeldByOneRunAtATime) {
   fs::create_directory(dir_ / "SUB");
   const std::vector<std::string> mine{dos_dir() + "\\A.TXT"};
-  auto held = host().take_turn("~T.LCK", mine);
+  auto held = host().lock_directories("~T.LCK", mine);
   ASSERT_TRUE(held.ok());
   const std::unique_ptr<Host> other = make_windows_host();
   std::atomic<bool> taken{false};
   std::thread second([&] {
     const std::vector<std::string> theirs{dos_dir() + "\\SUB\\..\\B.TXT"};
-    const auto turn = other->take_turn("~t.lck", theirs);
+    const auto turn = other->lock_directories("~t.lck", theirs);
     taken.store(turn.ok());
   });
   ::Sleep(200);
@@ -268,7 +269,7 @@ TEST_F(WindowsHostTest, RunsTakingOneTurnInQuickSuccessionNeverHoldItTogether) {
     runs.emplace_back([&] {
       const std::unique_ptr<Host> run = make_windows_host();
       for (int i = 0; i < kTurnsEach; ++i) {
-        auto turn = run->take_turn("~T.LCK", beside);
+        auto turn = run->lock_directories("~T.LCK", beside);
         if (!turn.ok()) {
           refused.fetch_add(1);
           continue;

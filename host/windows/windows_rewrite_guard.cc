@@ -12,7 +12,7 @@ namespace host::windows_rewrite_guard {
 
 namespace {
 
-struct State {
+struct GuardedRewrite {
   SRWLOCK lock = SRWLOCK_INIT;
   bool armed = false;
   HANDLE copy = INVALID_HANDLE_VALUE;
@@ -22,7 +22,7 @@ struct State {
   std::wstring mark;
   std::array<char, std::size_t{64} * 1024> buffer{};
 };
-State g_state;  // NOLINT: reached from the console's control handler
+GuardedRewrite g_state;  // NOLINT: reached from the console's control handler
 
 bool move_to(HANDLE h, LONGLONG at) {
   LARGE_INTEGER to{};

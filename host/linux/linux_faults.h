@@ -1,7 +1,7 @@
 // The one place where a Linux errno becomes what DOS would have reported:
 // a DOS error code or a critical-error kind.
-#ifndef HOST_ERRNO_FAULTS_H_
-#define HOST_ERRNO_FAULTS_H_
+#ifndef HOST_LINUX_LINUX_FAULTS_H_
+#define HOST_LINUX_LINUX_FAULTS_H_
 
 #include <cstdint>
 
@@ -38,4 +38,4 @@ bool refused_at_once(int err);
 
 }  // namespace host
 
-#endif  // HOST_ERRNO_FAULTS_H_
+#endif  // HOST_LINUX_LINUX_FAULTS_H_

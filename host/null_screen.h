@@ -1,7 +1,7 @@
 // The parts of a host that have nothing to do: the screen of a standard
 // output that is no console or terminal, which draws nothing.
-#ifndef HOST_NULL_PARTS_H_
-#define HOST_NULL_PARTS_H_
+#ifndef HOST_NULL_SCREEN_H_
+#define HOST_NULL_SCREEN_H_
 
 #include <cstdint>
 
@@ -27,4 +27,4 @@ class NullScreen final : public Screen {
 
 }  // namespace host
 
-#endif  // HOST_NULL_PARTS_H_
+#endif  // HOST_NULL_SCREEN_H_

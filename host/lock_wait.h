@@ -4,8 +4,8 @@
 // alike), holding what names its holder. The rule for a lock left by a run
 // that died, and the bounded wait, are here, shared by every host; making,
 // reading and removing the locks is each host's own.
-#ifndef HOST_TURN_WAIT_H_
-#define HOST_TURN_WAIT_H_
+#ifndef HOST_LOCK_WAIT_H_
+#define HOST_LOCK_WAIT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -78,4 +78,4 @@ bool take_lock_files(LockFiles& files, std::string_view content,
 
 }  // namespace host
 
-#endif  // HOST_TURN_WAIT_H_
+#endif  // HOST_LOCK_WAIT_H_

@@ -1,6 +1,6 @@
 // DOS names resolved against the Linux directory tree, component by
 // component, under the name rules of host/dos_names.h.
-#include "host/linux/dos_paths.h"
+#include "host/linux/linux_paths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 
 #include "dos/dos_names.h"
-#include "host/linux/errno_faults.h"
+#include "host/linux/linux_faults.h"
 
 namespace host {
 

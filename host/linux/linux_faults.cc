@@ -1,7 +1,7 @@
 // Linux refusals as DOS refusals. Failures of the medium become critical
 // errors (write-protected, not ready, unknown media, "other"); everything
 // else becomes the DOS error code with the nearest meaning.
-#include "host/linux/errno_faults.h"
+#include "host/linux/linux_faults.h"
 
 #include <cerrno>
 

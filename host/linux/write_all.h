@@ -1,7 +1,7 @@
 // Writing all of a text to a descriptor of the Linux host, retrying what a
 // signal or a partial write left over.
-#ifndef HOST_POSIX_WRITE_H_
-#define HOST_POSIX_WRITE_H_
+#ifndef HOST_LINUX_WRITE_ALL_H_
+#define HOST_LINUX_WRITE_ALL_H_
 
 #include <unistd.h>
 
@@ -30,4 +30,4 @@ inline bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace host
 
-#endif  // HOST_POSIX_WRITE_H_
+#endif  // HOST_LINUX_WRITE_ALL_H_

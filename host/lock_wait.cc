@@ -1,7 +1,7 @@
 // The wait for a turn's locks: all made together or none, a lock
 // judged stale by what it holds, not by clocks (the machines' clocks need
 // not agree), and a wait that ends.
-#include "host/turn_wait.h"
+#include "host/lock_wait.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,7 @@
 // The host of the system the program was built for: the Linux host on
 // Linux, the Windows host on Windows. The programs' main functions make it.
-#ifndef HOST_REAL_HOST_H_
-#define HOST_REAL_HOST_H_
+#ifndef HOST_NATIVE_HOST_H_
+#define HOST_NATIVE_HOST_H_
 
 #include <memory>
 #include <string_view>
@@ -12,7 +12,7 @@ namespace host {
 
 // The host for this process, started with these arguments (the Windows
 // host reads its command line from the system instead). One per process.
-std::unique_ptr<Host> make_real_host(int argc, char** argv);
+std::unique_ptr<Host> make_native_host(int argc, char** argv);
 
 // Writes the bytes to the process's standard output as they are, with
 // nothing held back and no memory taken: for the report of a program that
@@ -21,4 +21,4 @@ void write_stdout_at_once(std::string_view bytes) noexcept;
 
 }  // namespace host
 
-#endif  // HOST_REAL_HOST_H_
+#endif  // HOST_NATIVE_HOST_H_

@@ -1,7 +1,7 @@
 // The turns of the in-memory host: lock folders made beside the files a
 // program is to change, standing while the turn is held.
-#ifndef HOST_MEMORY_MEMORY_TURNS_H_
-#define HOST_MEMORY_MEMORY_TURNS_H_
+#ifndef HOST_MEMORY_MEMORY_DIRECTORY_LOCKS_H_
+#define HOST_MEMORY_MEMORY_DIRECTORY_LOCKS_H_
 
 #include <memory>
 #include <span>
@@ -21,13 +21,13 @@ namespace host {
 // already is another run's turn: here, where one program runs, it is never
 // given back, so the take is refused at once (33), as when a real wait has
 // run out. A second turn while one is held is refused alike.
-class MemoryTurns {
+class MemoryDirectoryLocks {
  public:
-  MemoryTurns(MemoryDisk& disk, const MemoryNames& names)
+  MemoryDirectoryLocks(MemoryDisk& disk, const MemoryNames& names)
       : disk_(disk), names_(names) {}
 
-  Result<std::unique_ptr<Turn>> take_turn(std::string_view lock_name,
-                                          std::span<const std::string> beside);
+  Result<std::unique_ptr<DirectoryLock>> lock_directories(
+      std::string_view lock_name, std::span<const std::string> beside);
 
   [[nodiscard]] int turns_taken() const { return turns_taken_; }
   [[nodiscard]] bool turn_held() const { return !turn_files_.empty(); }
@@ -37,7 +37,7 @@ class MemoryTurns {
   }
 
  private:
-  class HeldTurn;
+  class HeldDirectoryLock;
 
   MemoryDisk& disk_;
   const MemoryNames& names_;
@@ -47,4 +47,4 @@ class MemoryTurns {
 
 }  // namespace host
 
-#endif  // HOST_MEMORY_MEMORY_TURNS_H_
+#endif  // HOST_MEMORY_MEMORY_DIRECTORY_LOCKS_H_

@@ -1,8 +1,8 @@
 // The turns a Linux program holds: lock folders made in the directories
 // concerned, renewed while held, removed when the turn is given
 // back, when the program ends and when a terminating signal ends it.
-#ifndef HOST_LINUX_TURNS_H_
-#define HOST_LINUX_TURNS_H_
+#ifndef HOST_LINUX_LINUX_DIRECTORY_LOCKS_H_
+#define HOST_LINUX_LINUX_DIRECTORY_LOCKS_H_
 
 #include <cstdint>
 #include <memory>
@@ -14,17 +14,17 @@
 
 namespace host {
 
-class LinuxTurns {
+class LinuxDirectoryLocks {
  public:
-  LinuxTurns();
-  LinuxTurns(const LinuxTurns&) = delete;
-  LinuxTurns& operator=(const LinuxTurns&) = delete;
-  ~LinuxTurns();
+  LinuxDirectoryLocks();
+  LinuxDirectoryLocks(const LinuxDirectoryLocks&) = delete;
+  LinuxDirectoryLocks& operator=(const LinuxDirectoryLocks&) = delete;
+  ~LinuxDirectoryLocks();
 
   // Takes the lock folder `lock_name` in each of the host directories `dirs`
   // (each once, however it is named). 33 when the wait ran out.
-  Result<std::unique_ptr<Turn>> take(const std::vector<std::string>& dirs,
-                                     std::string_view lock_name);
+  Result<std::unique_ptr<DirectoryLock>> take(
+      const std::vector<std::string>& dirs, std::string_view lock_name);
   // Rewrites the held lock folders when that is due; cheap otherwise, so it
   // is called from the host's calls that may take long.
   void renew();
@@ -41,4 +41,4 @@ class LinuxTurns {
 
 }  // namespace host
 
-#endif  // HOST_LINUX_TURNS_H_
+#endif  // HOST_LINUX_LINUX_DIRECTORY_LOCKS_H_

@@ -1,6 +1,6 @@
 // Linux refusals as the DOS codes and critical errors the common services
 // expect.
-#include "host/linux/errno_faults.h"
+#include "host/linux/linux_faults.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // ended) and is rewritten every second while held. Where no lock folder
 // can be made, a lock on the directory itself still keeps the runs of this
 // machine apart.
-#include "host/linux/linux_turns.h"
+#include "host/linux/linux_directory_locks.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,7 +27,7 @@
 #include <utility>
 
 #include "host/linux/ending_signals.h"
-#include "host/turn_wait.h"
+#include "host/lock_wait.h"
 
 namespace host {
 
@@ -223,7 +223,7 @@ struct HeldLock {
 
 }  // namespace
 
-struct LinuxTurns::State {
+struct LinuxDirectoryLocks::State {
   std::string machine = host::machine();
   std::string holder;
   std::uint64_t renewals = 0;
@@ -246,24 +246,26 @@ struct LinuxTurns::State {
 
 namespace {
 
-class LinuxTurn final : public Turn {
+class LinuxDirectoryLock final : public DirectoryLock {
  public:
-  LinuxTurn(std::shared_ptr<LinuxTurns::State> state, int turn)
+  LinuxDirectoryLock(std::shared_ptr<LinuxDirectoryLocks::State> state,
+                     int turn)
       : state_(std::move(state)), turn_(turn) {}
-  LinuxTurn(const LinuxTurn&) = delete;
-  LinuxTurn& operator=(const LinuxTurn&) = delete;
-  ~LinuxTurn() override { state_->release(turn_); }
+  LinuxDirectoryLock(const LinuxDirectoryLock&) = delete;
+  LinuxDirectoryLock& operator=(const LinuxDirectoryLock&) = delete;
+  ~LinuxDirectoryLock() override { state_->release(turn_); }
 
  private:
-  std::shared_ptr<LinuxTurns::State> state_;
+  std::shared_ptr<LinuxDirectoryLocks::State> state_;
   int turn_;
 };
 
 // The lock folders of one turn in the host directories given.
 class LinuxLockFiles final : public LockFiles {
  public:
-  LinuxLockFiles(LinuxTurns::State& state, std::vector<std::string> dirs,
-                 std::string_view lock_name, int turn)
+  LinuxLockFiles(LinuxDirectoryLocks::State& state,
+                 std::vector<std::string> dirs, std::string_view lock_name,
+                 int turn)
       : state_(state), dirs_(std::move(dirs)), turn_(turn) {
     for (const std::string& dir : dirs_) {
       paths_.push_back(dir == "/" ? "/" + std::string(lock_name)
@@ -436,7 +438,7 @@ class LinuxLockFiles final : public LockFiles {
     return watch_;
   }
 
-  LinuxTurns::State& state_;
+  LinuxDirectoryLocks::State& state_;
   std::vector<std::string> dirs_;
   std::vector<std::string> paths_;
   int turn_;
@@ -446,14 +448,14 @@ class LinuxLockFiles final : public LockFiles {
 
 }  // namespace
 
-LinuxTurns::LinuxTurns() : state_(std::make_shared<State>()) {
+LinuxDirectoryLocks::LinuxDirectoryLocks() : state_(std::make_shared<State>()) {
   state_->holder = state_->machine + " " + std::to_string(::getpid()) + " " +
                    start_of(::getpid());
 }
 
-LinuxTurns::~LinuxTurns() { release_all(); }
+LinuxDirectoryLocks::~LinuxDirectoryLocks() { release_all(); }
 
-Result<std::unique_ptr<Turn>> LinuxTurns::take(
+Result<std::unique_ptr<DirectoryLock>> LinuxDirectoryLocks::take(
     const std::vector<std::string>& dirs, std::string_view lock_name) {
   // Each directory once, by its identity: two names of one directory would
   // otherwise wait on each other's lock folder.
@@ -479,10 +481,10 @@ Result<std::unique_ptr<Turn>> LinuxTurns::take(
     return {nullptr, Fault::Code(kLockViolation)};
   }
   state.renewed_at = monotonic_ms();
-  return {std::make_unique<LinuxTurn>(state_, turn), {}};
+  return {std::make_unique<LinuxDirectoryLock>(state_, turn), {}};
 }
 
-void LinuxTurns::renew() {
+void LinuxDirectoryLocks::renew() {
   State& state = *state_;
   if (state.held.empty()) {
     return;
@@ -504,8 +506,8 @@ void LinuxTurns::renew() {
   }
 }
 
-bool LinuxTurns::holding() const { return !state_->held.empty(); }
+bool LinuxDirectoryLocks::holding() const { return !state_->held.empty(); }
 
-void LinuxTurns::release_all() { state_->release(0); }
+void LinuxDirectoryLocks::release_all() { state_->release(0); }
 
 }  // namespace host

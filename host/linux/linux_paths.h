@@ -1,8 +1,8 @@
 // DOS paths on the Linux directory tree: drive C: is the root "/", each DOS
 // component names the host entry whose own name matches it without regard
 // to case, or else the entry whose derived 8.3 name equals it.
-#ifndef HOST_DOS_PATHS_H_
-#define HOST_DOS_PATHS_H_
+#ifndef HOST_LINUX_LINUX_PATHS_H_
+#define HOST_LINUX_LINUX_PATHS_H_
 
 #include <sys/stat.h>
 
@@ -102,4 +102,4 @@ Result<Target> locate(std::string_view path);
 
 }  // namespace host
 
-#endif  // HOST_DOS_PATHS_H_
+#endif  // HOST_LINUX_LINUX_PATHS_H_

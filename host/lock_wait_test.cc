@@ -2,7 +2,7 @@
 // free is taken at once, a living holder is waited for and then given up,
 // a holder that stopped renewing or has ended loses its lock, and a
 // run never keeps one lock while it waits for another.
-#include "host/turn_wait.h"
+#include "host/lock_wait.h"
 
 #include <gtest/gtest.h>
 

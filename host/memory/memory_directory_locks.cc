@@ -1,29 +1,29 @@
 // The turns of the in-memory host: lock folders made and removed on the
 // in-memory disk.
-#include "host/memory/memory_turns.h"
+#include "host/memory/memory_directory_locks.h"
 
 #include <algorithm>
 
 namespace host {
 
 // A turn of the in-memory host: its lock folders stand while it lives.
-class MemoryTurns::HeldTurn final : public Turn {
+class MemoryDirectoryLocks::HeldDirectoryLock final : public DirectoryLock {
  public:
-  explicit HeldTurn(MemoryTurns& turns) : turns_(turns) {}
-  ~HeldTurn() override {
+  explicit HeldDirectoryLock(MemoryDirectoryLocks& turns) : turns_(turns) {}
+  ~HeldDirectoryLock() override {
     for (const std::string& lock : turns_.turn_files_) {
       turns_.disk_.erase_dir(lock);
     }
     turns_.turn_files_.clear();
   }
-  HeldTurn(const HeldTurn&) = delete;
-  HeldTurn& operator=(const HeldTurn&) = delete;
+  HeldDirectoryLock(const HeldDirectoryLock&) = delete;
+  HeldDirectoryLock& operator=(const HeldDirectoryLock&) = delete;
 
  private:
-  MemoryTurns& turns_;
+  MemoryDirectoryLocks& turns_;
 };
 
-Result<std::unique_ptr<Turn>> MemoryTurns::take_turn(
+Result<std::unique_ptr<DirectoryLock>> MemoryDirectoryLocks::lock_directories(
     std::string_view lock_name, std::span<const std::string> beside) {
   // One program runs on this host: a second turn while the first is held
   // is a mistake of the program.
@@ -54,7 +54,7 @@ Result<std::unique_ptr<Turn>> MemoryTurns::take_turn(
     disk_.add_dir(lock);
   }
   turn_files_ = locks;
-  return {std::make_unique<HeldTurn>(*this), {}};
+  return {std::make_unique<HeldDirectoryLock>(*this), {}};
 }
 
 }  // namespace host

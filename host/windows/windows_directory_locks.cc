@@ -4,7 +4,7 @@
 // held, and deleted by the system when its handle closes, also when the
 // program is killed. A lock folder left without that file is judged by the
 // common rule, as unchanged.
-#include "host/windows/windows_turns.h"
+#include "host/windows/windows_directory_locks.h"
 
 #include <windows.h>
 
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/turn_wait.h"
+#include "host/lock_wait.h"
 #include "host/windows/windows_lock_removal.h"
 #include "host/windows/windows_paths.h"
 
@@ -71,7 +71,7 @@ std::string computer_name() {
 
 }  // namespace
 
-struct WindowsTurns::State {
+struct WindowsDirectoryLocks::State {
   std::string holder;
   std::uint64_t renewals = 0;
   std::int64_t renewed_at = 0;
@@ -92,22 +92,23 @@ struct WindowsTurns::State {
 
 namespace {
 
-class WindowsTurn final : public Turn {
+class WindowsDirectoryLock final : public DirectoryLock {
  public:
-  WindowsTurn(std::shared_ptr<WindowsTurns::State> state, int turn)
+  WindowsDirectoryLock(std::shared_ptr<WindowsDirectoryLocks::State> state,
+                       int turn)
       : state_(std::move(state)), turn_(turn) {}
-  WindowsTurn(const WindowsTurn&) = delete;
-  WindowsTurn& operator=(const WindowsTurn&) = delete;
-  ~WindowsTurn() override { state_->release(turn_); }
+  WindowsDirectoryLock(const WindowsDirectoryLock&) = delete;
+  WindowsDirectoryLock& operator=(const WindowsDirectoryLock&) = delete;
+  ~WindowsDirectoryLock() override { state_->release(turn_); }
 
  private:
-  std::shared_ptr<WindowsTurns::State> state_;
+  std::shared_ptr<WindowsDirectoryLocks::State> state_;
   int turn_;
 };
 
 class WindowsLockFiles final : public LockFiles {
  public:
-  WindowsLockFiles(WindowsTurns::State& state,
+  WindowsLockFiles(WindowsDirectoryLocks::State& state,
                    const std::vector<std::wstring>& dirs,
                    std::wstring_view lock_name, int turn)
       : state_(state), turn_(turn) {
@@ -230,22 +231,23 @@ class WindowsLockFiles final : public LockFiles {
   }
 
  private:
-  WindowsTurns::State& state_;
+  WindowsDirectoryLocks::State& state_;
   std::vector<std::wstring> paths_;
   int turn_;
 };
 
 }  // namespace
 
-WindowsTurns::WindowsTurns() : state_(std::make_shared<State>()) {
+WindowsDirectoryLocks::WindowsDirectoryLocks()
+    : state_(std::make_shared<State>()) {
   state_->holder = "W " + computer_name() + " " +
                    std::to_string(::GetCurrentProcessId()) + " " +
                    std::to_string(::GetTickCount64());
 }
 
-WindowsTurns::~WindowsTurns() { release_all(); }
+WindowsDirectoryLocks::~WindowsDirectoryLocks() { release_all(); }
 
-Result<std::unique_ptr<Turn>> WindowsTurns::take(
+Result<std::unique_ptr<DirectoryLock>> WindowsDirectoryLocks::take(
     const std::vector<std::wstring>& dirs, std::wstring_view lock_name) {
   std::vector<std::wstring> unique;
   std::vector<FileId> seen;
@@ -268,10 +270,10 @@ Result<std::unique_ptr<Turn>> WindowsTurns::take(
     return {nullptr, Fault::Code(kLockViolation)};
   }
   state.renewed_at = static_cast<std::int64_t>(::GetTickCount64());
-  return {std::make_unique<WindowsTurn>(state_, turn), {}};
+  return {std::make_unique<WindowsDirectoryLock>(state_, turn), {}};
 }
 
-void WindowsTurns::renew() {
+void WindowsDirectoryLocks::renew() {
   State& state = *state_;
   if (state.held.empty()) {
     return;
@@ -289,8 +291,8 @@ void WindowsTurns::renew() {
   }
 }
 
-bool WindowsTurns::holding() const { return !state_->held.empty(); }
+bool WindowsDirectoryLocks::holding() const { return !state_->held.empty(); }
 
-void WindowsTurns::release_all() { state_->release(0); }
+void WindowsDirectoryLocks::release_all() { state_->release(0); }
 
 }  // namespace host
