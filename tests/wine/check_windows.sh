@@ -51,15 +51,27 @@ run_tests() {
   elif grep -q '^\[  SKIPPED \]' "$log"; then
     echo "FAILED: $name: tests skipped; leave them out in tests/wine/excluded.txt"
     failed=1
+  elif ! grep -q '^\[  PASSED  \] [0-9]* tests\?\.' "$log"; then
+    # A test binary that ended without its summary lost the tests after
+    # the one it was in, whatever its status says.
+    echo "FAILED: $name: ended without the summary of its tests"
+    failed=1
   fi
   rm -f "$log"
 }
 
+# Left out of the Windows unit tests: a write-protected disk, which Wine
+# cannot give a Windows program (a read-only mount refuses a change as
+# access denied, and a deletion there is reported done while the file
+# stays); the host's answer to a write-protected disk is covered by the
+# tests of its fault table.
+unit_excluded='Windows/HostMediumContract.AWriteProtectedDiskIsReadButNeverChanged/*'
 for unit in "$windows_build"/bin/*unit_tests*.exe; do
   [[ -e "$unit" ]] || continue
   scratch=$(mktemp -d)
-  run_step "$(basename "$unit") under Wine" 600 \
-    bash -c 'cd "$1" && wine "$2" --gtest_brief=1' _ "$scratch" "$unit"
+  run_tests "$(basename "$unit") under Wine" 600 \
+    bash -c 'cd "$1" && wine "$2" --gtest_brief=1 "--gtest_filter=-$3"' \
+    _ "$scratch" "$unit" "$unit_excluded"
   rm -rf "$scratch"
 done
 
