@@ -9,10 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "host/host.h"
 
 namespace host {
 
@@ -75,6 +79,38 @@ std::string lock_content(std::string_view holder, std::uint64_t renewals);
 // made); false when kWaitMilliseconds went by without them (none is held).
 bool take_lock_files(LockFiles& files, std::string_view content,
                      std::vector<bool>& held);
+
+// Gives back the held locks of `turn` (each with a `turn` and a
+// `give_back()`), or all of them for turn 0, in the order they were taken;
+// `before` is called on each first.
+template <class Lock, class Before>
+void release_turn(std::vector<Lock>& held, int turn, Before before) {
+  for (auto it = held.begin(); it != held.end();) {
+    if (turn != 0 && it->turn != turn) {
+      ++it;
+      continue;
+    }
+    before(*it);
+    it->give_back();
+    it = held.erase(it);
+  }
+}
+
+// A turn taken from a host's record of its locks (`State`, with a
+// `release(turn)`), given back when it is destroyed.
+template <class State>
+class TakenTurn final : public DirectoryLock {
+ public:
+  TakenTurn(std::shared_ptr<State> state, int turn)
+      : state_(std::move(state)), turn_(turn) {}
+  TakenTurn(const TakenTurn&) = delete;
+  TakenTurn& operator=(const TakenTurn&) = delete;
+  ~TakenTurn() override { state_->release(turn_); }
+
+ private:
+  std::shared_ptr<State> state_;
+  int turn_;
+};
 
 }  // namespace host
 

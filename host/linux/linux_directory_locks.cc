@@ -232,33 +232,11 @@ struct LinuxDirectoryLocks::State {
   std::vector<HeldLock> held;
 
   void release(int turn) {
-    for (auto it = held.begin(); it != held.end();) {
-      if (turn != 0 && it->turn != turn) {
-        ++it;
-        continue;
-      }
-      forget(it->slot);
-      it->give_back();
-      it = held.erase(it);
-    }
+    release_turn(held, turn, [](const HeldLock& lock) { forget(lock.slot); });
   }
 };
 
 namespace {
-
-class LinuxDirectoryLock final : public DirectoryLock {
- public:
-  LinuxDirectoryLock(std::shared_ptr<LinuxDirectoryLocks::State> state,
-                     int turn)
-      : state_(std::move(state)), turn_(turn) {}
-  LinuxDirectoryLock(const LinuxDirectoryLock&) = delete;
-  LinuxDirectoryLock& operator=(const LinuxDirectoryLock&) = delete;
-  ~LinuxDirectoryLock() override { state_->release(turn_); }
-
- private:
-  std::shared_ptr<LinuxDirectoryLocks::State> state_;
-  int turn_;
-};
 
 // The lock folders of one turn in the host directories given.
 class LinuxLockFiles final : public LockFiles {
@@ -481,7 +459,7 @@ Result<std::unique_ptr<DirectoryLock>> LinuxDirectoryLocks::take(
     return {nullptr, Fault::Code(kLockViolation)};
   }
   state.renewed_at = monotonic_ms();
-  return {std::make_unique<LinuxDirectoryLock>(state_, turn), {}};
+  return {std::make_unique<TakenTurn<State>>(state_, turn), {}};
 }
 
 void LinuxDirectoryLocks::renew() {

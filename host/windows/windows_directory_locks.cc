@@ -79,32 +79,11 @@ struct WindowsDirectoryLocks::State {
   std::vector<HeldLock> held;
 
   void release(int turn) {
-    for (auto it = held.begin(); it != held.end();) {
-      if (turn != 0 && it->turn != turn) {
-        ++it;
-        continue;
-      }
-      it->give_back();
-      it = held.erase(it);
-    }
+    release_turn(held, turn, [](const HeldLock& /*lock*/) {});
   }
 };
 
 namespace {
-
-class WindowsDirectoryLock final : public DirectoryLock {
- public:
-  WindowsDirectoryLock(std::shared_ptr<WindowsDirectoryLocks::State> state,
-                       int turn)
-      : state_(std::move(state)), turn_(turn) {}
-  WindowsDirectoryLock(const WindowsDirectoryLock&) = delete;
-  WindowsDirectoryLock& operator=(const WindowsDirectoryLock&) = delete;
-  ~WindowsDirectoryLock() override { state_->release(turn_); }
-
- private:
-  std::shared_ptr<WindowsDirectoryLocks::State> state_;
-  int turn_;
-};
 
 class WindowsLockFiles final : public LockFiles {
  public:
@@ -270,7 +249,7 @@ Result<std::unique_ptr<DirectoryLock>> WindowsDirectoryLocks::take(
     return {nullptr, Fault::Code(kLockViolation)};
   }
   state.renewed_at = static_cast<std::int64_t>(::GetTickCount64());
-  return {std::make_unique<WindowsDirectoryLock>(state_, turn), {}};
+  return {std::make_unique<TakenTurn<State>>(state_, turn), {}};
 }
 
 void WindowsDirectoryLocks::renew() {
