@@ -51,6 +51,14 @@ struct HeldLock {
   }
 };
 
+// A holder file that could not be made new because its folder is gone or
+// being deleted, or another run's holder file stands there.
+bool not_this_runs(DWORD error) {
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+         error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ||
+         error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+}
+
 void write_at_start(HANDLE file, std::string_view content) {
   OVERLAPPED at{};
   DWORD done = 0;
@@ -106,11 +114,17 @@ class WindowsLockFiles final : public LockFiles {
   Made make(std::size_t i, std::string_view content) override {
     const std::wstring& folder = paths_[i];
     if (create_folder(folder)) {
+      // The holder file is made new: a folder that went again at once (the
+      // run that gave it back removing what it still sees there), or that
+      // another run made anew and holds by now, is not this run's lock.
       const std::wstring holder = folder + std::wstring(kHolderFile);
       HANDLE file = ::CreateFileW(
           holder.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-          FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+          FILE_SHARE_READ, nullptr, CREATE_NEW,
           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (file == INVALID_HANDLE_VALUE && not_this_runs(::GetLastError())) {
+        return Made::kTaken;
+      }
       if (file != INVALID_HANDLE_VALUE) {
         write_at_start(file, content);
       }

@@ -1,8 +1,8 @@
 // Removing a lock folder's entries on Windows: a removal the file system
 // refuses for a moment (a file another run reads just then, a folder not
-// yet empty while its file goes) is tried again for a while, and one that
-// has been done is never done again, since by then the name may be another
-// run's lock, made anew where this one stood.
+// yet empty while its file goes), or reports done while the entry stays
+// (some network mounts), is tried again for a while, until nothing stands
+// there.
 #ifndef HOST_WINDOWS_LOCK_REMOVAL_H_
 #define HOST_WINDOWS_LOCK_REMOVAL_H_
 
@@ -22,19 +22,18 @@ inline bool nothing_at(const std::wstring& path) {
 }
 
 // Runs `removal` (a Win32 call that returns nonzero on success) on the
-// entry at `path` until it succeeds or the entry has gone, for two seconds
-// at most.
+// entry at `path` until the entry has gone, for two seconds at most: a
+// removal through some network mounts is reported done while the entry
+// stays for as long as another program has it open. (A lock folder made
+// anew meanwhile by another run is never the worse for it: its maker makes
+// its holder file new, and takes no turn from a folder that went.)
 template <class Removal>
 void remove_in_time(const std::wstring& path, Removal removal) {
   constexpr int kTries = 400;
   constexpr DWORD kPauseMs = 5;
   for (int i = 0; i < kTries; ++i) {
-    if (removal() != 0) {
-      return;
-    }
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-        nothing_at(path)) {
+    (void)removal();
+    if (nothing_at(path)) {
       return;
     }
     ::Sleep(kPauseMs);

@@ -1,5 +1,5 @@
-// The removal of a lock folder's entries: tried again only while it is
-// refused and the entry still stands, never once it has been done.
+// The removal of a lock folder's entries: tried again while it is refused
+// or reported done with the entry still there, until nothing stands there.
 #include "host/windows/windows_lock_removal.h"
 
 #include <gtest/gtest.h>
@@ -14,34 +14,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(WindowsLockRemoval, IsDoneOnceAndTriedAgainOnlyWhileRefused) {
-  // A name that stands throughout: after a removal that succeeded it can
-  // only be another run's lock, made anew.
-  const std::wstring standing = fs::temp_directory_path().wstring();
-  const std::wstring gone = standing + L"\\no such lock folder";
+TEST(WindowsLockRemoval, IsTriedAgainUntilNothingStandsThere) {
+  const fs::path entry =
+      fs::temp_directory_path() /
+      ("LR" + std::to_string(::GetCurrentProcessId() & 0xFFFFU));
   struct Case {
     const char* what;
-    std::wstring path;
-    std::vector<DWORD> answers;  // 0: the removal succeeds
+    bool there;                 // the entry stands at the start
+    std::vector<BOOL> answers;  // what each removal reports
+    int goes_at;                // the call that really removes it (1-based)
     int calls;
   };
   const std::vector<Case> cases = {
-      {"done at once, a new lock stands there", standing, {0, 0}, 1},
-      {"refused while read, then done",
-       standing,
-       {ERROR_SHARING_VIOLATION, ERROR_DIR_NOT_EMPTY, 0, 0},
-       3},
-      {"already gone", standing, {ERROR_FILE_NOT_FOUND, 0}, 1},
-      {"refused, yet nothing stands there", gone, {ERROR_ACCESS_DENIED, 0}, 1},
+      {"refused twice, then done", true, {FALSE, FALSE, TRUE}, 3, 3},
+      {"reported done while it stays, then gone", true, {TRUE, TRUE}, 2, 2},
+      {"already gone", false, {FALSE}, 0, 1},
   };
   for (const Case& c : cases) {
+    std::error_code ignored;
+    fs::remove_all(entry, ignored);
+    if (c.there) {
+      fs::create_directory(entry);
+    }
     int calls = 0;
-    remove_in_time(c.path, [&] {
-      const DWORD answer = c.answers.at(static_cast<std::size_t>(calls++));
-      ::SetLastError(answer);
-      return answer == 0 ? TRUE : FALSE;
+    remove_in_time(entry.wstring(), [&] {
+      const BOOL answer = c.answers.at(static_cast<std::size_t>(calls));
+      if (++calls == c.goes_at) {
+        fs::remove(entry);
+      }
+      ::SetLastError(answer != FALSE ? 0 : ERROR_SHARING_VIOLATION);
+      return answer;
     });
     EXPECT_EQ(calls, c.calls) << c.what;
+    EXPECT_FALSE(fs::exists(entry)) << c.what;
   }
 }
 
