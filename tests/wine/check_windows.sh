@@ -11,6 +11,8 @@
 #
 #   check_windows.sh LINUX_BUILD WINDOWS_BUILD
 set -euo pipefail
+# The run, and every Wine process it starts, without address randomization.
+. "$(dirname "$0")/fixed_addresses.sh"
 cd "$(dirname "$0")/../.."
 linux_build=$(realpath "${1:-build}")
 windows_build=$(realpath "${2:-build-windows}")

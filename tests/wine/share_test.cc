@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -248,8 +249,21 @@ TEST_F(WineShare, TxtswapFromTwoWindowsMachinesAndTheServerEndsInASerialOrder) {
   }
   const fs::path there = netlogon(smb, -1);
   e2e::write_file(there / "T.TXT", text);
-  for (const std::string& out : all_at_once(runs, dir_.path() / "results")) {
-    EXPECT_EQ(out, "");
+  const std::vector<std::string> outs =
+      all_at_once(runs, dir_.path() / "results");
+  // Now and then, under this load, the FUSE client fails Wine's look at the
+  // root of drive S:, and a Windows run finds no drive for its folder: it
+  // reports error 68, the device it cannot reach. Such a run is run again
+  // once the others have ended; the text must then be as wanted all the
+  // same, so that a run that changed something before its report still
+  // fails the test.
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (outs[i] == "Device Unavailable\r\nError 68:   0\r\n") {
+      std::cout << "run " << i << " found no drive S: and runs again\n";
+      EXPECT_EQ(all_at_once({runs[i]}, dir_.path() / "results").front(), "");
+    } else {
+      EXPECT_EQ(outs[i], "");
+    }
   }
   EXPECT_EQ(e2e::read_file(there / "T.TXT"), wanted);
   EXPECT_EQ(e2e::entries(there), std::vector<std::string>{"T.TXT"});
