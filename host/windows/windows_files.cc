@@ -55,6 +55,27 @@ Result<Handle> WindowsFiles::adopt(OwnedHandle h, OpenMode mode) {
   return {number, {}};
 }
 
+Fault WindowsFiles::system_open(std::string_view path, DWORD access,
+                                DWORD disposition, OwnedHandle& h) const {
+  const std::wstring name = wide(path);
+  if (const Fault f = name_fault(path); !f.ok()) {
+    return f;
+  }
+  if ((access & GENERIC_WRITE) != 0) {
+    if (const Fault f = write_fault(name); !f.ok()) {
+      return f;
+    }
+  } else if (unread_device(path)) {
+    return Fault::Code(kFileNotFound);
+  }
+  h = OwnedHandle(::CreateFileW(name.c_str(), access, kShareAll, nullptr,
+                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) {
+    return fault_from_win32(::GetLastError());
+  }
+  return {};
+}
+
 Result<Handle> WindowsFiles::open_file(std::string_view path, OpenMode mode) {
   DWORD access = GENERIC_READ;
   if (mode == OpenMode::kWrite) {
@@ -62,21 +83,9 @@ Result<Handle> WindowsFiles::open_file(std::string_view path, OpenMode mode) {
   } else if (mode == OpenMode::kReadWrite) {
     access = GENERIC_READ | GENERIC_WRITE;
   }
-  const std::wstring name = wide(path);
-  if (const Fault f = name_fault(path); !f.ok()) {
+  OwnedHandle h;
+  if (const Fault f = system_open(path, access, OPEN_EXISTING, h); !f.ok()) {
     return {-1, f};
-  }
-  if (mode != OpenMode::kRead) {
-    if (const Fault f = write_fault(name); !f.ok()) {
-      return {-1, f};
-    }
-  } else if (unread_device(path)) {
-    return {-1, Fault::Code(kFileNotFound)};
-  }
-  OwnedHandle h(::CreateFileW(name.c_str(), access, kShareAll, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) {
-    return {-1, fault_from_win32(::GetLastError())};
   }
   const DWORD type = ::GetFileType(h.get());
   if (type == FILE_TYPE_DISK) {
@@ -93,18 +102,11 @@ Result<Handle> WindowsFiles::open_file(std::string_view path, OpenMode mode) {
 }
 
 Result<Handle> WindowsFiles::create_file(std::string_view path) {
-  const std::wstring name = wide(path);
-  if (const Fault f = name_fault(path); !f.ok()) {
+  OwnedHandle h;
+  if (const Fault f =
+          system_open(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, h);
+      !f.ok()) {
     return {-1, f};
-  }
-  if (const Fault f = write_fault(name); !f.ok()) {
-    return {-1, f};
-  }
-  OwnedHandle h(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              kShareAll, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) {
-    return {-1, fault_from_win32(::GetLastError())};
   }
   const DWORD type = ::GetFileType(h.get());
   if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
@@ -114,20 +116,13 @@ Result<Handle> WindowsFiles::create_file(std::string_view path) {
 }
 
 Result<Handle> WindowsFiles::open_or_create_file(std::string_view path) {
-  const std::wstring name = wide(path);
-  if (const Fault f = name_fault(path); !f.ok()) {
-    return {-1, f};
-  }
-  if (const Fault f = write_fault(name); !f.ok()) {
-    return {-1, f};
-  }
   // Made when missing, kept as it is when it exists, in one step: a file
   // another program makes at the same moment keeps its bytes.
-  OwnedHandle h(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              kShareAll, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) {
-    return {-1, fault_from_win32(::GetLastError())};
+  OwnedHandle h;
+  if (const Fault f =
+          system_open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, h);
+      !f.ok()) {
+    return {-1, f};
   }
   const DWORD type = ::GetFileType(h.get());
   if (type == FILE_TYPE_DISK ||

@@ -68,6 +68,11 @@ class WindowsFiles {
   // AUX, COM1...), which are never read: a read could wait for ever on a
   // keyboard or a port.
   [[nodiscard]] bool unread_device(std::string_view path) const;
+  // The system's open of `path` into `h`, after the checks DOS makes before
+  // it asks: the name's; for a write, a read-only file or one open here
+  // already (write_fault); for a read, a device other than NUL, not found.
+  Fault system_open(std::string_view path, DWORD access, DWORD disposition,
+                    OwnedHandle& h) const;
 
   unsigned code_page_;
   const WindowsDirectories& directories_;
