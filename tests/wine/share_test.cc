@@ -251,11 +251,11 @@ TEST_F(WineShare, TxtswapFromTwoWindowsMachinesAndTheServerEndsInASerialOrder) {
   e2e::write_file(there / "T.TXT", text);
   const std::vector<std::string> outs =
       all_at_once(runs, dir_.path() / "results");
-  // Now and then, under this load, the FUSE client fails Wine's look at the
-  // root of drive S:, and a Windows run finds no drive for its folder: it
-  // reports error 68, the device it cannot reach. Such a run is run again
-  // once the others have ended; the text must then be as wanted all the
-  // same, so that a run that changed something before its report still
+  // Now and then, under this load, a Windows run finds no drive for its
+  // folder (most likely the FUSE client failed Wine's look at the root of
+  // drive S:): it reports error 68, the device it cannot reach. Such a run is
+  // run again once the others have ended; the text must then be as wanted all
+  // the same, so that a run that changed something before its report still
   // fails the test.
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (outs[i] == "Device Unavailable\r\nError 68:   0\r\n") {
